@@ -8,7 +8,7 @@ class Query;
 
 // What a data source tells its listeners (grid models, report pipelines,
 // detail queries).
-enum class DataEvent { Opened, Closed, RowChanged, DataEdited };
+enum class DataEvent { Opened, Closed, RowChanged, DataEdited, Destroyed };
 
 class DataSource {
  public:
