@@ -4,6 +4,8 @@
 #include <QMenu>
 #include <QPrinter>
 
+#include "data/U_TREVO.h"
+#include "platform/db/qt_value.h"
 #include "platform/ui/app/guard.h"
 #include "platform/ui/app/seams.h"
 #include "platform/ui/controls/focus.h"
@@ -12,7 +14,9 @@
 
 namespace {
 TF_Print_Form::AccessCheck& accessCheck() {
-  static TF_Print_Form::AccessCheck check;
+  static TF_Print_Form::AccessCheck check = [](const QString& acao, const QString& tela) {
+    return trevo::data::PermiteAcesso(trevo::db::ss(acao), trevo::db::ss(tela));
+  };
   return check;
 }
 }  // namespace
@@ -99,8 +103,8 @@ void TF_Print_Form::runCommand(const std::function<void(QObject*)>& handler, QOb
 void TF_Print_Form::FormShow(QObject*) {
   const auto& check = accessCheck();
   const QString screen = objectName();
-  ui_->B_Imprime->setEnabled(check ? check(QStringLiteral("print"), screen) : true);
-  ui_->B_Visualiza->setEnabled(check ? check(QStringLiteral("print"), screen) : true);
+  ui_->B_Imprime->setEnabled(check(QStringLiteral("print"), screen));
+  ui_->B_Visualiza->setEnabled(check(QStringLiteral("print"), screen));
 }
 
 bool TF_Print_Form::FormKeyPress(QObject*, QKeyEvent& key) {

@@ -38,9 +38,8 @@ class TF_Print_Form : public QDialog {
   std::function<void(QObject* sender)> EventoVisualizaFilho;
   std::function<void(QObject* sender)> EventoImprimeFilho;
 
-  // The screen-permission check FormShow asks ("print", component name).
-  // The module installs its database-backed check at start-up; until then
-  // every screen is allowed.
+  // The screen-permission check FormShow asks ("print", component name);
+  // the database's answer unless replaced (tests answer it themselves).
   using AccessCheck = std::function<bool(const QString& acao, const QString& tela)>;
   static void setAccessCheck(AccessCheck check);
 

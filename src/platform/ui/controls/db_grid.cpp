@@ -24,6 +24,7 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), model_(new QueryModel(this
   connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DBGrid::titleClicked);
   connect(model_, &QueryModel::currentRowChanged, this, &DBGrid::followQuery);
   connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+    applyColumnVisibility();
     if (query() && query()->active()) followQuery(static_cast<int>(query()->recNo()));
   });
 }
@@ -37,6 +38,16 @@ void DBGrid::setSelectedIndex(int column) {
   int row = currentIndex().isValid() ? currentIndex().row() : 0;
   if (row >= model_->rowCount() || column < 0 || column >= model_->columnCount()) return;
   setCurrentIndex(model_->index(row, column));
+}
+
+void DBGrid::setColumnVisible(int column, bool visible) {
+  model_->setColumnVisible(column, visible);
+  setColumnHidden(column, !visible);
+}
+
+void DBGrid::applyColumnVisibility() {
+  const auto& cols = model_->columns();
+  for (int c = 0; c < static_cast<int>(cols.size()); ++c) setColumnHidden(c, !cols[c].visible);
 }
 
 void DBGrid::selectNextColumn() {

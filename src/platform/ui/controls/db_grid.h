@@ -22,6 +22,11 @@ class DBGrid : public QTableView {
   void setSelectedIndex(int column);
   int fieldCount() const { return model_->columnCount(); }
 
+  // Bound columns keep their visibility across re-openings (a model reset
+  // would otherwise show every column again).
+  void setColumnVisible(int column, bool visible);
+  void applyColumnVisibility();
+
   // Enter steps through the columns and wraps to the first; the row stays.
   void selectNextColumn();
 

@@ -60,6 +60,10 @@ void QueryModel::setColumns(std::vector<GridColumn> cols) {
   endResetModel();
 }
 
+void QueryModel::setColumnVisible(int column, bool visible) {
+  if (column >= 0 && column < static_cast<int>(cols_.size())) cols_[column].visible = visible;
+}
+
 int QueryModel::fieldOf(int column) const {
   if (!active()) return -1;
   if (cols_.empty()) return column < query()->fieldCount() ? column : -1;

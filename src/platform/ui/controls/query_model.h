@@ -42,6 +42,8 @@ class QueryModel : public QAbstractTableModel {
   // Explicit columns; an empty list returns to "every field".
   void setColumns(std::vector<GridColumn> cols);
   const std::vector<GridColumn>& columns() const { return cols_; }
+  // Changes a bound column's visibility without resetting the model.
+  void setColumnVisible(int column, bool visible);
   // Field index behind a model column, -1 when unbound or absent.
   int fieldOf(int column) const;
 
