@@ -658,11 +658,22 @@ struct Emitter {
     return i + 1;
   }
 
+  // A sign that starts an operand ("-x || y" is "(-x) || y" in Oracle).
+  static bool unarySign(const NodeList& l, std::size_t a, std::size_t i) {
+    if (!l[i].isPunct("-") && !l[i].isPunct("+")) return false;
+    std::size_t p = prevSig(l, i);
+    if (p == npos || p < a) return true;
+    const Node& n = l[p];
+    if (n.kind == Node::Kind::Leaf) return n.tok.kind == Tok::Punct;
+    return n.kind == Node::Kind::Name && n.parts.size() == 1 && isReserved(partName(n.parts[0])) &&
+           !n.isKeyword("END");
+  }
+
   std::string emitList(const NodeList& l, std::size_t a, std::size_t b) {
     std::string out;
     std::size_t i = a;
     while (i < b) {
-      if (operandStart(l[i])) {
+      if (operandStart(l[i]) || unarySign(l, a, i)) {
         Chain ch = parseChain(l, i, b);
         if (!ch.terms.empty() && ch.concat()) {
           out += emitChain(l, ch);
