@@ -15,7 +15,7 @@ $$;
 
 -- The session's current company lives in a setting of the connection, so it
 -- dies with it and no other connection sees it.
-CREATE OR REPLACE FUNCTION trevo.pkg_trevo__set_empresa(p_empresa numeric) RETURNS void
+CREATE OR REPLACE FUNCTION trevo.pkg_trevo__set_empresa(p_empresa double precision) RETURNS void
 LANGUAGE plpgsql AS $$
 BEGIN
   PERFORM set_config('trevo.empresa', coalesce(p_empresa::text, ''), false);
@@ -27,7 +27,7 @@ LANGUAGE sql STABLE AS $$
   SELECT nullif(current_setting('trevo.empresa', true), '')::numeric
 $$;
 
-CREATE OR REPLACE FUNCTION trevo.permissao_empresa(p_codigo numeric) RETURNS integer
+CREATE OR REPLACE FUNCTION trevo.permissao_empresa(p_codigo double precision) RETURNS integer
 LANGUAGE sql STABLE AS $$
   SELECT CASE WHEN EXISTS (SELECT 1 FROM trevo.empresas_permitidas e WHERE e.codigo_empresa = p_codigo)
               THEN 1 ELSE 0 END
@@ -46,7 +46,7 @@ $$;
 
 -- Cost of an invoice to the company: goods, surcharges, IPI and freight,
 -- less discounts and less every tax the invoice lets the company credit.
-CREATE OR REPLACE FUNCTION trevo_mat.custo_total_nota(p_seq numeric) RETURNS numeric
+CREATE OR REPLACE FUNCTION trevo_mat.custo_total_nota(p_seq double precision) RETURNS numeric
 LANGUAGE sql STABLE AS $$
   SELECT n.valor_frete
          + coalesce((SELECT sum(i.valor_mercadoria + i.valor_acrescimo + i.valor_ipi - i.valor_desconto)
@@ -217,17 +217,17 @@ REVOKE ALL ON trevo.trevo_session_dados, trevo_fis.inconsistencia_contabilizacao
   FROM PUBLIC;
 
 REVOKE EXECUTE ON FUNCTION
-  trevo.set_nls_parameters(), trevo.pkg_trevo__set_empresa(numeric), trevo.pkg_trevo__get_empresa(),
-  trevo.permissao_empresa(numeric), trevo.permite_acesso(text, text), trevo.formata_valor(numeric),
-  trevo_mat.custo_total_nota(numeric),
+  trevo.set_nls_parameters(), trevo.pkg_trevo__set_empresa(double precision), trevo.pkg_trevo__get_empresa(),
+  trevo.permissao_empresa(double precision), trevo.permite_acesso(text, text), trevo.formata_valor(numeric),
+  trevo_mat.custo_total_nota(double precision),
   trevo_fis.pkg_inconsistencia_contabil__grava_inconsistencia(),
   trevo_fis.pkg_inconsistencia_contabil__zera_inconsistencia(),
   trevo.define_senha_role(text, text)
   FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION
-  trevo.set_nls_parameters(), trevo.pkg_trevo__set_empresa(numeric), trevo.pkg_trevo__get_empresa(),
-  trevo.permissao_empresa(numeric), trevo.permite_acesso(text, text), trevo.formata_valor(numeric),
-  trevo_mat.custo_total_nota(numeric),
+  trevo.set_nls_parameters(), trevo.pkg_trevo__set_empresa(double precision), trevo.pkg_trevo__get_empresa(),
+  trevo.permissao_empresa(double precision), trevo.permite_acesso(text, text), trevo.formata_valor(numeric),
+  trevo_mat.custo_total_nota(double precision),
   trevo_fis.pkg_inconsistencia_contabil__grava_inconsistencia(),
   trevo_fis.pkg_inconsistencia_contabil__zera_inconsistencia()
   TO trevo_user;
