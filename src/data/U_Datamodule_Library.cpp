@@ -11,6 +11,7 @@
 #include "platform/db/query.h"
 #include "platform/ui/app/application.h"
 #include "platform/ui/app/localizer.h"
+#include "statements.h"
 
 namespace trevo::data {
 
@@ -20,7 +21,6 @@ std::string env(const char* name) {
   return v ? std::string(v) : std::string();
 }
 
-const char* const kCompanyStatement = "BEGIN TREVO.PKG_TREVO.SET_EMPRESA(:empresa); END;";
 }  // namespace
 
 QString hostExecutableDir() {
@@ -115,19 +115,19 @@ double defaultCompany(const db::Database& d) {
 void TDataModule_Library::Database1AfterConnect(db::Database& sender) {
   db::TempQuery q(sender.alias(), sender.session());
   // The role password travels as a bound parameter, never inside the text.
-  q.setSql({"SET ROLE TREVO_USER IDENTIFIED BY :senha"});
+  q.setSql(statements::EnableRole);
   q.param("senha").setText(settings_.rolePassword);
   q.execSql();
-  q.setSql({"BEGIN TREVO.SET_NLS_PARAMETERS; END;"});
+  q.setSql(statements::SetNlsParameters);
   q.execSql();
-  q.setSql({kCompanyStatement});
+  q.setSql(statements::SetEmpresa);
   q.param("empresa").setFloat(defaultCompany(sender));
   q.execSql();
 }
 
 void TDataModule_Library::SetEmpresa(double codigoEmpresa) {
   db::TempQuery q("Data_Base");
-  q.setSql({kCompanyStatement});
+  q.setSql(statements::SetEmpresa);
   q.param("empresa").setFloat(codigoEmpresa);
   q.execSql();
 }

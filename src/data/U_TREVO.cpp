@@ -1,6 +1,7 @@
 #include "U_TREVO.h"
 
 #include "platform/db/query.h"
+#include "statements.h"
 
 namespace trevo::data {
 
@@ -20,7 +21,7 @@ std::string asciiUpper(std::string s) {
 
 std::string LeParametrosSessao() {
   db::TempQuery q;
-  q.setSql({"select * from trevo.trevo_session where name like '*BDE*%' order by n_value"});
+  q.setSql(statements::LeParametrosSessao);
   q.open();
   std::string text;
   const auto name = q.field("name");
@@ -31,14 +32,14 @@ std::string LeParametrosSessao() {
     text += n + "=" + value.asString() + "\n";
   }
   q.close();
-  q.setSql({"delete trevo.trevo_session where name like '*BDE*%'"});
+  q.setSql(statements::LeParametrosSessaoDelete);
   q.execSql();
   return text;
 }
 
 std::int64_t EmpresaAtual() {
   db::TempQuery q;
-  q.setSql({"select TREVO.PKG_TREVO.Get_Empresa EMPRESA from dual"});
+  q.setSql(statements::EmpresaAtual);
   q.open();
   return q.field("EMPRESA").asInteger();
 }
@@ -46,7 +47,7 @@ std::int64_t EmpresaAtual() {
 std::string NomeEmpresa(double codigoEmpresa) {
   if (codigoEmpresa <= 0) return "<Todas>";
   db::TempQuery q;
-  q.setSql({"select RAZAO_SOCIAL NOME from TREVO_FIS.EMPRESA WHERE Codigo_Empresa=:empresa"});
+  q.setSql(statements::NomeEmpresa);
   q.param("empresa").setFloat(codigoEmpresa);
   q.open();
   if (q.isEmpty()) return {};
@@ -56,7 +57,7 @@ std::string NomeEmpresa(double codigoEmpresa) {
 std::optional<QImage> LogotipoEmpresa() {
   try {
     db::TempQuery q;
-    q.setSql({"SELECT LOGOTIPO FROM TREVO_FIS.EMPRESA", " WHERE CODIGO_EMPRESA = TREVO.PKG_TREVO.GET_EMPRESA"});
+    q.setSql(statements::LogotipoEmpresa);
     q.open();
     if (q.isEmpty()) return std::nullopt;
     const int col = q.fieldIndex("LOGOTIPO");
@@ -74,7 +75,7 @@ std::optional<QImage> LogotipoEmpresa() {
 
 db::DateTime DataHoraServidor() {
   db::TempQuery q;
-  q.setSql({"SELECT SYSDATE \"Data\" FROM DUAL"});
+  q.setSql(statements::DataHoraServidor);
   q.open();
   return q.field("Data").asDateTime().value_or(db::DateTime{});
 }
@@ -82,8 +83,7 @@ db::DateTime DataHoraServidor() {
 db::Value BuscaValor(const std::string& table, const std::string& column, const std::string& keyColumn,
                      const db::Value& key, const std::string& extraCondition) {
   db::TempQuery q;
-  q.addLine("SELECT " + column + " FROM " + table + " WHERE " + keyColumn + " = :1");
-  if (!extraCondition.empty()) q.addLine("AND (" + extraCondition + ")");
+  q.setSql(statements::BuscaValor(table, column, keyColumn, extraCondition));
   q.param("1").setText(key.toText());
   q.open();
   if (q.isEmpty()) return db::Value();
@@ -91,10 +91,9 @@ db::Value BuscaValor(const std::string& table, const std::string& column, const 
 }
 
 bool PermiteAcesso(const std::string& action, const std::string& screen) {
-  // ACCESS-RIGHT STATEMENT: the database's access-right function decides
-  // (1 = allowed). Kept here until the schema's statement list offers it.
+  // The database decides (1 = allowed); no answer means no right.
   db::TempQuery q;
-  q.setSql({"select trevo.permite_acesso(:acao, :tela) PERMITE from dual"});
+  q.setSql(statements::PermiteAcesso);
   q.param("acao").setText(action);
   q.param("tela").setText(screen);
   q.open();

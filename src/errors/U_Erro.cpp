@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "U_ProcessarContabilizacaoInconsistencia.h"
+#include "data/statements.h"
 #include "platform/db/query.h"
 #include "platform/db/qt_value.h"
 #include "platform/ui/app/application.h"
@@ -117,7 +118,7 @@ void TF_Erro::Translate(QObject*, const std::exception& e) {
 void TF_Erro::translateAccounting() {
   {
     trevo::db::TempQuery q("Data_Base");
-    q.setSql({"BEGIN  TREVO_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;END;"});
+    q.setSql(trevo::data::statements::GravaInconsistencia);
     q.execSql();
   }
   QPointer<TF_ProcessarContabilizacaoInconsistencia> screen;
@@ -135,8 +136,7 @@ void TF_Erro::translateAccounting() {
   if (screen) screen->deleteLater();
   {
     trevo::db::TempQuery q("Data_Base");
-    q.setSql({"BEGIN  TREVO_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE "
-              "TREVO_FIS.INCONSISTENCIA_CONTABILIZACAO;END;"});
+    q.setSql(trevo::data::statements::ZeraInconsistencia);
     q.execSql();
   }
   if (failure) std::rethrow_exception(failure);
@@ -153,7 +153,7 @@ void TF_Erro::translateMessage(const QString& message) {
   QString shown;
   try {
     trevo::db::TempQuery q("Data_Base");
-    q.setSql({"select trevo.pkg_erro.mensagem_erro(:1) mensagem from dual"});
+    q.setSql(trevo::data::statements::MensagemErro);
     q.param("1").setText(trevo::db::ss(message));
     q.open();
     shown = trevo::db::qs(q.field("mensagem").asString());

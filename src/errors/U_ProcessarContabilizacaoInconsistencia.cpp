@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include "data/U_TREVO.h"
+#include "data/statements.h"
 #include "platform/db/qt_value.h"
 #include "platform/ui/app/application.h"
 #include "platform/ui/app/guard.h"
@@ -109,8 +110,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
   trevo::ui::connectHandler(bImprime_, &QToolButton::clicked, this, [this] { B_ImprimeClick(bImprime_); });
   buildReport();
 
-  q_.setSql({"select i.*,", "       substr(i.descricao_erro, 1, 250) descricao",
-             "  from trevo_fis.inconsistencia_contabilizacao i", "order by i.data,", "         i.especie", " "});
+  q_.setSql(trevo::data::statements::Q_Inconsistencia);
   q_.open();
   updateFooter();
 
