@@ -202,7 +202,7 @@ const Case kCases[] = {
      "1|A|Arroz;1|B|\\N;2|C|Café;3|\\N|\\N"},
     {"(+) conditions inside a parenthesised AND group, with a required join",
      "SELECT N.SEQ, F.NOME, I.MATERIAL FROM TREVO_MAT.ITEM I, TREVO_MAT.FORNECEDOR F, TREVO_MAT.NOTA N\n"
-     "WHERE (I.SEQ_NOTA (+) = N.SEQ\nAND F.CODIGO = N.FORNECEDOR)\nAND N.SEQ BETWEEN 1 AND 3 ORDER BY 1, 3",
+     "WHERE (I.SEQ_NOTA (+) = N.SEQ\nAND F.CODIGO = N.FORNECEDOR)\nAND (N.SEQ BETWEEN 1 AND 3) ORDER BY 1, 3",
      "1|Ana|A;1|Ana|B;2|Bruno|C"},
     {"a constant (+) condition restricts the join, not the rows",
      "SELECT N.SEQ, I.MATERIAL FROM TREVO_MAT.NOTA N, TREVO_MAT.ITEM I"

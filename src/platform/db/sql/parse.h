@@ -37,6 +37,10 @@ struct Node {
 
   static Node leaf(Tok k, std::string text) { Node n; n.tok = {k, std::move(text)}; return n; }
   static Node space(std::string text = " ") { return leaf(Tok::Space, std::move(text)); }
+  // Text written out as it stands (keywords the rewriting adds, with their
+  // blanks); unlike a blank it is never skipped when looking for the next
+  // token.
+  static Node raw(std::string text) { return leaf(Tok::Punct, std::move(text)); }
   static Node word(std::string text) {
     Node n;
     n.kind = Kind::Name;

@@ -281,10 +281,10 @@ NodeList processBlock(NodeList blk, Ctx& c) {
     for (std::size_t k = 0; k < items.size(); ++k) {
       if (isOpt[k]) continue;
       if (!first) {
-        nf.push_back(Node::space(c.pg() ? " CROSS JOIN " : " INNER JOIN "));
+        nf.push_back(Node::raw(c.pg() ? " CROSS JOIN " : " INNER JOIN "));
       }
       append(nf, items[k].nodes);
-      if (!first && !c.pg()) nf.push_back(Node::space(" ON 1=1"));
+      if (!first && !c.pg()) nf.push_back(Node::raw(" ON 1=1"));
       first = false;
       placed.push_back(items[k].corr);
     }
@@ -305,11 +305,11 @@ NodeList processBlock(NodeList blk, Ctx& c) {
       if (pick == npos) break;
       done[pick] = true;
       placed.push_back(items[pick].corr);
-      nf.push_back(Node::space("\nLEFT JOIN "));
+      nf.push_back(Node::raw("\nLEFT JOIN "));
       append(nf, items[pick].nodes);
-      nf.push_back(Node::space(" ON "));
+      nf.push_back(Node::raw(" ON "));
       for (std::size_t j = 0; j < opt[pick].on.size(); ++j) {
-        if (j) nf.push_back(Node::space(" AND "));
+        if (j) nf.push_back(Node::raw(" AND "));
         append(nf, opt[pick].on[j]);
       }
     }
@@ -338,7 +338,7 @@ NodeList processBlock(NodeList blk, Ctx& c) {
       out.push_back(Node::word("WHERE"));
       out.push_back(Node::space());
       for (std::size_t j = 0; j < conds.size(); ++j) {
-        if (j) out.push_back(Node::space("\nAND "));
+        if (j) out.push_back(Node::raw("\nAND "));
         append(out, trimmed(conds[j]));
       }
       out.push_back(Node::space("\n"));
@@ -347,7 +347,7 @@ NodeList processBlock(NodeList blk, Ctx& c) {
   append(out, tail);
   if (limit) {
     out = trimmed(out);
-    out.push_back(Node::space(" LIMIT " + std::to_string(std::max(0LL, *limit))));
+    out.push_back(Node::raw(" LIMIT " + std::to_string(std::max(0LL, *limit))));
   }
   return out;
 }
