@@ -65,6 +65,7 @@ void BulkInsert::add(std::vector<db::Value> row) {
 
 void BulkInsert::flush() {
   if (pending_.empty()) return;
+  for (BulkInsert* p : parents_) p->flush();
   const std::size_t rows = pending_.size() / columns_.size();
   std::vector<db::Value> batch;
   batch.swap(pending_);

@@ -31,6 +31,10 @@ class BulkInsert {
   BulkInsert(const BulkInsert&) = delete;
   BulkInsert& operator=(const BulkInsert&) = delete;
 
+  // Rows of `parent` are sent before any of this table's, so that foreign
+  // keys hold at every statement.
+  void dependsOn(BulkInsert& parent) { parents_.push_back(&parent); }
+
   void add(std::vector<db::Value> row);
   void flush();
   std::size_t count() const { return count_; }
@@ -45,6 +49,7 @@ class BulkInsert {
   std::vector<db::Value> pending_;
   std::size_t count_ = 0;
   std::string fullStatement_;
+  std::vector<BulkInsert*> parents_;
 };
 
 }  // namespace trevo::schema
