@@ -71,6 +71,7 @@ class DataSourcePipeline : public Pipeline {
   std::size_t current() const override;
   int fieldIndex(std::string_view name) const override;
   db::Value value(std::size_t row, int col) const override;
+  using Pipeline::value;
 
  private:
   db::Query* query() const;
@@ -89,6 +90,7 @@ class TablePipeline : public Pipeline {
   std::size_t current() const override { return cur_; }
   int fieldIndex(std::string_view name) const override;
   db::Value value(std::size_t row, int col) const override;
+  using Pipeline::value;
 
  private:
   void refilter() const;
@@ -247,11 +249,11 @@ void bind(Report& report, const Bindings& bindings);
 // Number with a display pattern ("#,0.00;-#,0.00": sections positive;negative;
 // zero, ',' groups thousands, '0'/'#' digits, other characters literal), using
 // the locale's group and decimal separators.
-QString formatFloat(double value, const QString& pattern, const QLocale& locale = QLocale::system());
+QString formatFloat(double value, const QString& pattern, const QLocale& locale = QLocale());
 // How a text object shows a value: the pattern for numbers, dates as
 // dd/mm/yyyy; blankWhenZero turns a zero into "". Null is "".
 QString displayText(const db::Value& v, const QString& pattern, bool blankWhenZero,
-                    const QLocale& locale = QLocale::system());
+                    const QLocale& locale = QLocale());
 
 // Maps the layouts' "Arial" to Liberation Sans when Arial is not installed.
 // Called by the engine before any text is measured; idempotent.

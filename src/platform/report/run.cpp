@@ -91,7 +91,7 @@ struct ReportRun::State {
 
   ReportRun& run;
   Report& r;
-  QLocale locale = QLocale::system();
+  QLocale locale;  // the default locale: the system's unless the application chose one
   Phase phase = Phase::Idle;
   bool cancelled = false;
 
@@ -318,41 +318,54 @@ struct ReportRun::State {
   }
 
   // Objects flow downwards: whatever lies below an object that grew (or a
-  // hidden stretching object that collapsed) moves by that much.
+  // hidden stretching object that collapsed) moves by that much. An object
+  // follows the nearest movers above it; one that lies above another mover is
+  // already accounted for in that mover's own shift.
+  struct Mover {
+    double designTop, designBottom, shiftOut;
+  };
+
+  static double shiftBelow(const std::vector<Mover>& movers, double limit, bool& any) {
+    double shift = 0;
+    any = false;
+    for (const Mover& m : movers) {
+      if (m.designBottom > limit + kEps) continue;
+      bool dominated = false;
+      for (const Mover& other : movers)
+        if (&other != &m && other.designBottom <= limit + kEps && other.designTop >= m.designBottom - kEps) {
+          dominated = true;
+          break;
+        }
+      if (dominated) continue;
+      shift = any ? std::max(shift, m.shiftOut) : m.shiftOut;
+      any = true;
+    }
+    return shift;
+  }
+
   Layout layoutObjects(std::vector<std::unique_ptr<Object>>& objects, Report& ctx, double x0, double y0, Frag& f) {
     Layout out;
     std::vector<Object*> order;
     order.reserve(objects.size());
     for (auto& o : objects) order.push_back(o.get());
     std::stable_sort(order.begin(), order.end(), [](Object* a, Object* b) { return a->top < b->top; });
-    struct Mover {
-      double designBottom, shiftOut;
-    };
     std::vector<Mover> movers;
     for (Object* o : order) {
-      double shift = 0;
       bool any = false;
-      for (const Mover& m : movers) {
-        if (m.designBottom <= o->top + kEps) {
-          shift = any ? std::max(shift, m.shiftOut) : m.shiftOut;
-          any = true;
-        }
-      }
+      const double shift = shiftBelow(movers, o->top, any);
       const double top = y0 + o->top + shift;
       const bool stretches = o->stretch && (o->kind == ObjectKind::DBMemo || o->kind == ObjectKind::Region ||
                                             o->kind == ObjectKind::SubReport);
       if (!o->visible) {
-        if (stretches) movers.push_back({o->top + o->height, shift - o->height});
+        if (stretches) movers.push_back({o->top, o->top + o->height, shift - o->height});
         continue;
       }
       const double h = renderObject(*o, ctx, x0 + o->left, top, f);
-      if (stretches) movers.push_back({o->top + o->height, shift + h - o->height});
+      if (stretches) movers.push_back({o->top, o->top + o->height, shift + h - o->height});
       out.contentBottom = std::max(out.contentBottom, top - y0 + h);
     }
     if (!movers.empty()) {
-      out.anyStretch = true;
-      out.bottomShift = movers.front().shiftOut;
-      for (const Mover& m : movers) out.bottomShift = std::max(out.bottomShift, m.shiftOut);
+      out.bottomShift = shiftBelow(movers, 1e9, out.anyStretch);
     }
     return out;
   }
