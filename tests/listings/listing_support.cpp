@@ -105,7 +105,7 @@ PdfText readPdf(const std::string& path) {
 }
 
 std::string num(const std::string& ptBr) {
-  const QLocale sys = QLocale::system();
+  const QLocale sys;  // the default locale, which the listings format with
   QString out;
   for (QChar c : QString::fromStdString(ptBr)) {
     if (c == u'.') out += sys.groupSeparator();
@@ -116,7 +116,7 @@ std::string num(const std::string& ptBr) {
 }
 
 std::vector<std::string> numbersIn(const std::string& line) {
-  const QLocale sys = QLocale::system();
+  const QLocale sys;  // the default locale, which the listings format with
   const QString g = QRegularExpression::escape(sys.groupSeparator());
   const QString d = QRegularExpression::escape(sys.decimalPoint());
   const QRegularExpression re(QStringLiteral("-?\\d{1,3}(?:%1\\d{3})*(?:%2\\d+)?").arg(g, d));

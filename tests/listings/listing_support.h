@@ -30,7 +30,7 @@ struct PdfText {
 PdfText readPdf(const std::string& path);
 
 // An amount written the Brazilian way ("1.020,00") in the separators of the
-// system's number settings, which the listings follow.
+// default locale (the system's number settings unless set), which the listings follow.
 std::string num(const std::string& ptBr);
 
 // The numbers of a line, in order, as printed.

@@ -92,12 +92,18 @@ TEST_F(Listings, DateListingCountsEachInvoiceOnceInSubtotalsAndTotal) {
   EXPECT_EQ(pdf.count("< Todas >"), 3);  // company, invoice, category
   EXPECT_EQ(pdf.count("< Todos >"), 2);  // supplier, commitment
 
-  // Invoice 1001 has three tax groups: its own columns print on the first only.
-  EXPECT_EQ(pdf.linesWith("1001").size(), 1u);
+  // Invoice 1001 has three tax groups (nature 1.101, its alone): its own
+  // columns print on the first of its lines only.
+  const auto rows1001 = pdf.linesWith("1.101");
+  ASSERT_EQ(rows1001.size(), 3u);
+  for (std::size_t i = 0; i < rows1001.size(); ++i) {
+    SCOPED_TRACE(rows1001[i]);
+    const bool first = i == 0;
+    EXPECT_EQ(rows1001[i].find("1001") != std::string::npos, first);
+    EXPECT_EQ(rows1001[i].find(num("1.020,00")) != std::string::npos, first);
+    EXPECT_EQ(rows1001[i].find("COOPERATIVA") != std::string::npos, first);
+  }
   EXPECT_EQ(pdf.linesWith(num("1.020,00")).size(), 1u);
-  const auto pis = pdf.linesWith("PIS");
-  ASSERT_EQ(pis.size(), 1u);
-  EXPECT_EQ(pis[0].find("COOPERATIVA"), std::string::npos);
   EXPECT_EQ(pdf.count("1003 A 2"), 1);
   EXPECT_EQ(pdf.count("7 - FAZENDA SANTA RITA"), 1);
 
