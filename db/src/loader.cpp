@@ -1,5 +1,7 @@
 #include "schema/loader.h"
 
+#include <libpq-fe.h>
+
 #include <algorithm>
 
 #include "platform/db/connection.h"
@@ -29,8 +31,10 @@ BulkInsert::BulkInsert(db::Connection& c, std::string_view oracleTable, std::vec
   // SQLite allows 32766 bound values per statement, PostgreSQL 65535; a few
   // hundred rows per statement already amortise the round trip.
   rowsPerStatement_ = std::max<std::size_t>(1, std::min<std::size_t>(500, 30000 / std::max<std::size_t>(1, columns_.size())));
+  // One COPY carries many more rows than one statement.
+  if (c.dialect() == db::Dialect::Postgres) rowsPerStatement_ *= 20;
   pending_.reserve(rowsPerStatement_ * columns_.size());
-  fullStatement_ = statementFor(rowsPerStatement_);
+  if (c.dialect() != db::Dialect::Postgres) fullStatement_ = statementFor(rowsPerStatement_);
 }
 
 BulkInsert::~BulkInsert() {
@@ -63,9 +67,79 @@ void BulkInsert::add(std::vector<db::Value> row) {
   if (pending_.size() == rowsPerStatement_ * columns_.size()) flush();
 }
 
+namespace {
+
+// COPY's text format: tab-separated, \N for null, backslash escapes.
+void copyField(std::string& out, const db::Value& v) {
+  if (v.isNull()) {
+    out += "\\N";
+    return;
+  }
+  if (auto b = v.blob()) {
+    static const char hex[] = "0123456789abcdef";
+    out += "\\\\x";
+    for (unsigned char ch : b->bytes) {
+      out += hex[ch >> 4];
+      out += hex[ch & 15];
+    }
+    return;
+  }
+  std::string t;
+  if (auto d = v.get<db::Date>()) t = db::isoDate(*d);
+  else if (auto dt = v.get<db::DateTime>()) t = db::isoDateTime(*dt);
+  else if (auto f = v.get<double>()) t = db::formatNumber(*f);
+  else t = v.toText();
+  for (char ch : t) {
+    switch (ch) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += ch;
+    }
+  }
+}
+
+std::string pgError(PGconn* c) {
+  std::string m = PQerrorMessage(c);
+  while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+  return m;
+}
+
+}  // namespace
+
+// PostgreSQL takes the rows through COPY, by far its fastest way in.
+void BulkInsert::copyToPostgres() {
+  auto* pg = static_cast<PGconn*>(c_.native());
+  std::string sql = "COPY " + table_ + " (";
+  for (std::size_t i = 0; i < columns_.size(); ++i) sql += (i ? ", " : "") + columns_[i];
+  sql += ") FROM STDIN";
+  PGresult* r = PQexec(pg, sql.c_str());
+  const bool started = PQresultStatus(r) == PGRES_COPY_IN;
+  PQclear(r);
+  if (!started) throw db::DbError(pgError(pg));
+  std::string data;
+  for (std::size_t i = 0; i < pending_.size(); ++i) {
+    copyField(data, pending_[i]);
+    data += (i + 1) % columns_.size() == 0 ? '\n' : '\t';
+  }
+  pending_.clear();
+  bool ok = PQputCopyData(pg, data.data(), static_cast<int>(data.size())) == 1;
+  ok = PQputCopyEnd(pg, ok ? nullptr : "client failure") == 1 && ok;
+  std::string error;
+  while (PGresult* res = PQgetResult(pg)) {
+    if (PQresultStatus(res) != PGRES_COMMAND_OK && error.empty()) error = PQresultErrorMessage(res);
+    PQclear(res);
+  }
+  while (!error.empty() && (error.back() == '\n' || error.back() == ' ')) error.pop_back();
+  if (!error.empty()) throw db::DbError(error);
+  if (!ok) throw db::DbError(pgError(pg));
+}
+
 void BulkInsert::flush() {
   if (pending_.empty()) return;
   for (BulkInsert* p : parents_) p->flush();
+  if (c_.dialect() == db::Dialect::Postgres) return copyToPostgres();
   const std::size_t rows = pending_.size() / columns_.size();
   std::vector<db::Value> batch;
   batch.swap(pending_);

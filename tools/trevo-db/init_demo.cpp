@@ -373,7 +373,11 @@ void load(db::Connection& c, const Options& o, Counts& n) {
       const MaterialSpec& spec = kMaterials[static_cast<std::size_t>(m)];
       // Now and then a material code the catalogue lost.
       const int codigo = r.chance(5) ? 900 + r.below(50) : m + 1;
-      double qtd = spec.unidade == std::string("SV") ? (r.chance(500) ? 0.0 : 1.0) : static_cast<double>(r.between(1, 120));
+      // Services come one at a time (now and then with no quantity at all),
+      // equipment a few units, consumables by the dozen.
+      double qtd = spec.unidade == std::string("SV") ? (r.chance(500) ? 0.0 : 1.0)
+                   : spec.preco > 1000                ? static_cast<double>(r.between(1, 3))
+                                                      : static_cast<double>(r.between(1, 60));
       const double unit = std::round(spec.preco * (0.85 + r.below(300) / 1000.0) * 10000.0) / 10000.0;
       const double merc = money((qtd == 0 ? 1 : qtd) * unit);
       const double acresc = r.chance(50) ? money(merc * 0.02) : 0.0;

@@ -1,6 +1,7 @@
 #pragma once
-// Fast row loading for the demo and the test fixtures: rows are sent as
-// multi-row INSERT statements with bound values, many rows per round trip.
+// Fast row loading for the demo and the test fixtures: many rows per round
+// trip, as multi-row INSERT statements with bound values on SQLite and
+// through COPY on PostgreSQL.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -41,6 +42,7 @@ class BulkInsert {
 
  private:
   std::string statementFor(std::size_t rows) const;
+  void copyToPostgres();
 
   db::Connection& c_;
   std::string table_;
