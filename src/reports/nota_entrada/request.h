@@ -52,6 +52,10 @@ class NotaEntradaLayouts {
 class NotaEntradaRequest;
 using LayoutsFactory = std::function<std::unique_ptr<NotaEntradaLayouts>(NotaEntradaRequest&)>;
 
+// The four real layouts, defined with them (layouts.h / layouts.cpp, picked
+// up by defaultLayoutsFactory() once layouts.h exists).
+std::unique_ptr<NotaEntradaLayouts> makeNotaEntradaLayouts(NotaEntradaRequest& request);
+
 // The real layouts when they are part of the build, otherwise layouts with
 // nothing in them over the right data sources.
 LayoutsFactory defaultLayoutsFactory();
