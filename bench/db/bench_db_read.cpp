@@ -4,6 +4,9 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +19,17 @@
 
 using namespace trevo::db;
 using Clock = std::chrono::steady_clock;
+
+// CPU time of this thread: on a shared, loaded machine it says more about
+// the work done than the wall clock does. Both are printed.
+double cpuNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+struct Timing {
+  double wall = 1e9, cpu = 1e9;
+};
 
 namespace {
 
@@ -62,10 +76,11 @@ void build(const std::string& path, long rows) {
 }
 
 // The floor: step through the rows and touch every cell once.
-double plainLoop(const std::string& path, long& checksum) {
+Timing plainLoop(const std::string& path, long& checksum) {
   auto t0 = Clock::now();
+  double c0 = cpuNow();
   sqlite3* db;
-  check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db);
+  check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr), db);
   sqlite3_stmt* st;
   check(sqlite3_prepare_v2(db, "SELECT * FROM t", -1, &st, nullptr), db);
   long sum = 0;
@@ -82,11 +97,12 @@ double plainLoop(const std::string& path, long& checksum) {
   sqlite3_finalize(st);
   sqlite3_close(db);
   checksum = sum;
-  return std::chrono::duration<double>(Clock::now() - t0).count();
+  return {std::chrono::duration<double>(Clock::now() - t0).count(), cpuNow() - c0};
 }
 
-double ourQuery(const std::string& path, long& checksum, std::size_t& bytes) {
+Timing ourQuery(const std::string& path, long& checksum, std::size_t& bytes) {
   auto t0 = Clock::now();
+  double c0 = cpuNow();
   Session s("bench");
   Database db("Data_Base", s);
   db.setParams({"SERVER NAME=sqlite:" + path});
@@ -114,28 +130,35 @@ double ourQuery(const std::string& path, long& checksum, std::size_t& bytes) {
   }
   bytes = rs.memoryBytes();
   checksum = sum;
-  return std::chrono::duration<double>(Clock::now() - t0).count();
+  return {std::chrono::duration<double>(Clock::now() - t0).count(), cpuNow() - c0};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
+  // "plain" or "ours" runs one side only (for profilers); default both.
+  std::string only = argc > 2 ? argv[2] : "";
   std::string path = (std::filesystem::temp_directory_path() / "trevo_bench_read.db").string();
   std::printf("building %ld rows x 10 columns in %s ...\n", rows, path.c_str());
   build(path, rows);
   long a = 0, b = 0;
   std::size_t bytes = 0;
-  double best1 = 1e9, best2 = 1e9;
+  Timing best1, best2;
+  auto keep = [](Timing& best, Timing t) {
+    best.wall = std::min(best.wall, t.wall);
+    best.cpu = std::min(best.cpu, t.cpu);
+  };
   for (int i = 0; i < 3; ++i) {
-    best1 = std::min(best1, plainLoop(path, a));
-    best2 = std::min(best2, ourQuery(path, b, bytes));
+    if (only != "ours") keep(best1, plainLoop(path, a));
+    if (only != "plain") keep(best2, ourQuery(path, b, bytes));
   }
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
-  std::printf("plain sqlite3 loop : %.3f s (floor)\n", best1);
-  std::printf("trevo Query        : %.3f s, result held in %.1f MB\n", best2, bytes / 1048576.0);
-  std::printf("ratio              : %.2fx (aim: at most 1.5x)\n", best2 / best1);
+  std::printf("                     wall s   cpu s   (best of 3)\n");
+  std::printf("plain sqlite3 loop : %7.3f %7.3f  (floor)\n", best1.wall, best1.cpu);
+  std::printf("trevo Query        : %7.3f %7.3f  result held in %.1f MB\n", best2.wall, best2.cpu, bytes / 1048576.0);
+  std::printf("ratio              : %7.2fx %6.2fx (aim: at most 1.5x)\n", best2.wall / best1.wall, best2.cpu / best1.cpu);
   std::printf("peak RSS           : %.1f MB\n", ru.ru_maxrss / 1024.0);
   if (a != b) std::printf("WARNING: checksums differ (%ld vs %ld)\n", a, b);
   std::filesystem::remove(path);

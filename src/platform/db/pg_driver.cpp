@@ -76,6 +76,9 @@ class PgConnection final : public Connection {
     user_ = PQuser(c_) ? PQuser(c_) : "";
     for (auto& ch : user_) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     PQsetClientEncoding(c_, "UTF8");
+    // Server notices ("... does not exist, skipping") are not errors and
+    // must not end up on the user's terminal.
+    PQsetNoticeProcessor(c_, [](void*, const char*) {}, nullptr);
   }
   ~PgConnection() override { PQfinish(c_); }
 

@@ -2,7 +2,9 @@
 // Rows of an opened query, held column by column: one tag byte and one 8-byte
 // slot per cell, texts and blobs in one arena. A million rows of ten columns
 // cost about 90 MB plus their text, not one heap object per cell.
+#include <bit>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +25,7 @@ class ResultSet {
   Type declaredType(int c) const { return declared_[c]; }
   int columnIndex(std::string_view name) const;  // case-insensitive, -1 if absent
 
-  Type cellType(std::size_t r, int c) const { return static_cast<Type>(cols_[c].tag[r]); }
+  Type cellType(std::size_t r, int c) const { return static_cast<Type>(tagAt(r, c)); }
   bool isNull(std::size_t r, int c) const { return cellType(r, c) == Type::Null; }
   std::int64_t intAt(std::size_t r, int c) const;   // numbers and numeric text; null 0
   double floatAt(std::size_t r, int c) const;
@@ -32,7 +34,7 @@ class ResultSet {
 
   // Builder used by the drivers: call beginRow(), then one put per column.
   void reserve(std::size_t rows);
-  void beginRow() { ++rows_; }
+  void beginRow();
   void putNull(int c);
   void putInt(int c, std::int64_t v);
   void putFloat(int c, double v);
@@ -44,15 +46,64 @@ class ResultSet {
   std::size_t memoryBytes() const;
 
  private:
-  struct Column {
-    std::vector<std::uint8_t> tag;
-    std::vector<std::uint64_t> slot;
+  // Rows live in chunks that double in size (1024 rows, 2048, ...): growing
+  // never copies what is held, a one-row lookup stays small, and the large
+  // chunks of a big result come from huge pages, so a million rows cost a
+  // few hundred page faults instead of tens of thousands.
+  static constexpr unsigned kFirstShift = 10;
+  class Region {
+   public:
+    Region() = default;
+    explicit Region(std::size_t bytes);
+    Region(Region&& o) noexcept : p_(o.p_), n_(o.n_), mapped_(o.mapped_) { o.p_ = nullptr; }
+    Region& operator=(Region&& o) noexcept;
+    ~Region();
+    char* data() const { return static_cast<char*>(p_); }
+    std::size_t size() const { return n_; }
+
+   private:
+    void* p_ = nullptr;
+    std::size_t n_ = 0;
+    bool mapped_ = false;
   };
+  struct Chunk {
+    Region mem;
+    std::uint64_t* slot = nullptr;
+    std::uint8_t* tag = nullptr;
+  };
+  struct Column {
+    std::vector<Chunk> chunks;
+  };
+  static void locate(std::size_t r, std::size_t& k, std::size_t& off) {
+    std::size_t x = r + (std::size_t{1} << kFirstShift);
+    k = static_cast<std::size_t>(std::bit_width(x)) - 1 - kFirstShift;
+    off = x - (std::size_t{1} << (k + kFirstShift));
+  }
+  void put(int c, Type t, std::uint64_t v) {
+    const Chunk& ch = cols_[c].chunks[curChunk_];
+    ch.tag[curOff_] = static_cast<std::uint8_t>(t);
+    ch.slot[curOff_] = v;
+  }
+  std::uint64_t slotAt(std::size_t r, int c) const {
+    std::size_t k, off;
+    locate(r, k, off);
+    return cols_[c].chunks[k].slot[off];
+  }
+  std::uint8_t tagAt(std::size_t r, int c) const {
+    std::size_t k, off;
+    locate(r, k, off);
+    return cols_[c].chunks[k].tag[off];
+  }
+
   std::vector<std::string> names_;
   std::vector<Type> declared_;
   std::vector<Column> cols_;
-  std::string arena_;  // [u32 length][bytes] per text or blob
+  // Texts and blobs as [u32 length][bytes] in blocks; a slot holds
+  // (block << 32) | offset.
+  std::vector<Region> blocks_;
+  std::size_t blockUsed_ = 0;
   std::size_t rows_ = 0;
+  std::size_t curChunk_ = 0, curOff_ = 0;  // where the row being built goes
 };
 
 }  // namespace trevo::db

@@ -182,7 +182,8 @@ std::unique_ptr<Connection> openSqlite(const std::string& path, const ConnectOpt
   if (!create && path != ":memory:" && !std::filesystem::exists(path))
     throw DbError("Database file not found: " + path);
   sqlite3* db = nullptr;
-  int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+  // A connection is never shared between threads: skip SQLite's per-call mutex.
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
     std::string m = db ? sqlite3_errmsg(db) : "out of memory";
     sqlite3_close_v2(db);
