@@ -36,6 +36,16 @@ std::string firstLine(const char* m) {
   return s;
 }
 
+// The server's own words: its primary message, and its detail line when it
+// gives one; not libpq's decoration ("ERROR:  ", "LINE 1: ...").
+std::string serverMessage(PGresult* r) {
+  const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+  if (!primary) return firstLine(PQresultErrorMessage(r));
+  std::string m = primary;
+  if (const char* detail = PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL)) m += std::string("\n") + detail;
+  return m;
+}
+
 int hexVal(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -122,7 +132,7 @@ class PgConnection final : public Connection {
     while (PGresult* r = PQgetResult(c_)) {
       ExecStatusType s = PQresultStatus(r);
       if (s == PGRES_FATAL_ERROR || s == PGRES_BAD_RESPONSE) {
-        if (error.empty()) error = firstLine(PQresultErrorMessage(r));
+        if (error.empty()) error = serverMessage(r);
       } else if (out && (s == PGRES_SINGLE_TUPLE || s == PGRES_TUPLES_OK) && error.empty()) {
         if (!described) {
           describe(r, *out, colTypes);
