@@ -2,11 +2,14 @@
 #include <QDateTime>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
+#include <QRawFont>
 #include <QPainter>
 #include <QPen>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_map>
 
@@ -22,12 +25,47 @@ constexpr double kUnits = 100.0;
 constexpr double kPointMm = 25.4 / 72.0;
 constexpr double kEps = 1e-6;
 
+// Latin-1 text, the bulk of any listing, skips shaping: glyphs and advances
+// come from a table per font, both when measuring and when painting. Other
+// text goes through the full text layout.
 struct FontEntry {
   FontSpec spec;
   QFont font;
   QFontMetricsF metrics;
   double ascent = 0;      // mm
   double lineHeight = 0;  // mm
+  QRawFont raw;
+  std::array<quint32, 256> glyph{};
+  std::array<float, 256> advance{};  // font units
+
+  void buildTable() {
+    raw = QRawFont::fromFont(font);
+    if (!raw.isValid()) return;
+    for (int c = 0; c < 256; ++c) {
+      const QChar ch(static_cast<char16_t>(c));
+      quint32 g = 0;
+      int n = 1;
+      if (!raw.glyphIndexesForChars(&ch, 1, &g, &n) || n != 1) g = 0;
+      glyph[c] = g;
+      QPointF a;
+      if (g != 0) raw.advancesForGlyphIndexes(&g, &a, 1);
+      advance[c] = static_cast<float>(a.x());
+    }
+  }
+
+  bool simple(QStringView s) const {
+    if (!raw.isValid()) return false;
+    for (QChar c : s)
+      if (c.unicode() >= 256 || glyph[c.unicode()] == 0) return false;
+    return true;
+  }
+
+  double width(QStringView s) const {  // font units
+    if (!simple(s)) return metrics.horizontalAdvance(s.toString());
+    double w = 0;
+    for (QChar c : s) w += advance[c.unicode()];
+    return w;
+  }
 };
 
 // A band laid out but not yet placed: ops relative to the band's top.
@@ -112,6 +150,30 @@ struct ReportRun::State {
   std::unordered_map<const Object*, int> fieldCols;
   std::vector<std::unique_ptr<Frag>> pool;
   int depth = 0;
+  std::vector<quint32> glyphScratch;  // painting
+  std::vector<QPointF> positionScratch;
+
+  void drawText(QPainter& p, const FontEntry& fe, double x, double baseline, QStringView s) {
+    const QPointF at(x * kUnits, baseline * kUnits);
+    if (!fe.simple(s)) {
+      p.drawText(at, s.toString());
+      return;
+    }
+    const auto n = static_cast<std::size_t>(s.size());
+    glyphScratch.resize(n);
+    positionScratch.resize(n);
+    double pen = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const char16_t c = s[static_cast<qsizetype>(i)].unicode();
+      glyphScratch[i] = fe.glyph[c];
+      positionScratch[i] = QPointF(pen, 0);
+      pen += fe.advance[c];
+    }
+    QGlyphRun run;
+    run.setRawFont(fe.raw);
+    run.setRawData(glyphScratch.data(), positionScratch.data(), static_cast<int>(n));
+    p.drawGlyphRun(at, run);
+  }
 
   // ------------------------------------------------------------ resources
 
@@ -125,7 +187,8 @@ struct ReportRun::State {
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(false);
     QFontMetricsF m(f);
-    fonts.push_back(FontEntry{spec, f, m, m.ascent() / kUnits, m.height() / kUnits});
+    fonts.push_back(FontEntry{spec, f, m, m.ascent() / kUnits, m.height() / kUnits, {}, {}, {}});
+    fonts.back().buildTable();
     return static_cast<std::uint16_t>(fonts.size() - 1);
   }
 
@@ -186,7 +249,7 @@ struct ReportRun::State {
     const std::uint16_t fid = fontId(o.font);
     double tx = x;
     if (o.align != Align::Left) {
-      const double adv = fonts[fid].metrics.horizontalAdvance(s) / kUnits;
+      const double adv = fonts[fid].width(s) / kUnits;
       tx = o.align == Align::Right ? x + o.width - adv : x + (o.width - adv) / 2;
     }
     Op op;
@@ -211,14 +274,14 @@ struct ReportRun::State {
     QStringList lines;
     const double maxw = width * kUnits;
     for (const QString& para : norm.split(u'\n')) {
-      if (fe.metrics.horizontalAdvance(para) <= maxw) {
+      if (fe.width(para) <= maxw) {
         lines << para;
         continue;
       }
       QString line;
       for (const QString& word : para.split(u' ')) {
         const QString candidate = line.isEmpty() ? word : line + u' ' + word;
-        if (!line.isEmpty() && fe.metrics.horizontalAdvance(candidate) > maxw) {
+        if (!line.isEmpty() && fe.width(candidate) > maxw) {
           lines << line;
           line = word;
         } else {
@@ -672,9 +735,8 @@ void ReportRun::paintPage(int index, QPainter& p) const {
     switch (op.kind) {
       case Op::Text: {
         useFont(op.font);
-        const double base = op.y + s_->fonts[op.font].ascent;
-        p.drawText(QPointF(op.x * kUnits, base * kUnits),
-                   QString::fromRawData(pg.chars.constData() + op.a, static_cast<qsizetype>(op.b)));
+        const FontEntry& fe = s_->fonts[op.font];
+        s_->drawText(p, fe, op.x, op.y + fe.ascent, QStringView(pg.chars).mid(op.a, op.b));
         break;
       }
       case Op::PageNumber:
@@ -684,10 +746,10 @@ void ReportRun::paintPage(int index, QPainter& p) const {
         const QString s = op.kind == Op::PageNumber ? pageNumberText(index + 1) : pageNofMText(index + 1, count);
         double x = op.x;
         if (op.align != Align::Left) {
-          const double adv = fe.metrics.horizontalAdvance(s) / kUnits;
+          const double adv = fe.width(s) / kUnits;
           x = op.align == Align::Right ? op.x + op.w - adv : op.x + (op.w - adv) / 2;
         }
-        p.drawText(QPointF(x * kUnits, (op.y + fe.ascent) * kUnits), s);
+        s_->drawText(p, fe, x, op.y + fe.ascent, s);
         break;
       }
       case Op::Line: {
