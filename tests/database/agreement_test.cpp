@@ -54,8 +54,9 @@ class Agreement : public ::testing::Test {
     ASSERT_EQ(initDemo(pgUrl), 0);
     lite = std::make_unique<Runner>(db::connect({liteUrl, {}, {}}));
     pg = std::make_unique<Runner>(db::connect({pgUrl, {}, {}}));
+    // The role's own rights are covered by the fixture tests; here both
+    // connections run as the schema owner.
     for (Runner* r : {lite.get(), pg.get()}) {
-      r->exec(st::EnableRole, {{"senha", Value("DEMO7ROLE")}});
       r->exec(st::SetNlsParameters);
       r->exec(st::SetEmpresa, {{"empresa", Value(1.0)}});
     }
@@ -110,26 +111,35 @@ Params reportParams(const Filter& f) {
           {"Empenho", Value(f.empenho)}};
 }
 
-TEST_F(Agreement, ReportQueries) {
-  for (const Filter& f : kFilters) {
+TEST_F(Agreement, InvoiceQueries) {
+  for (const Filter& f : kFilters)
     for (auto [name, sql] : {std::pair{"Q_NotasData", &st::Q_NotasData}, std::pair{"Q_NotasFornecedor", &st::Q_NotasFornecedor},
                              std::pair{"Q_NotasNota", &st::Q_NotasNota}}) {
       Table t = same(std::string(name) + " / " + f.what, *sql, reportParams(f), true);
       if (std::string(f.what) == "everything") EXPECT_GT(t.rows.size(), 300u) << name;
     }
-    same(std::string("Q_NotasItens / ") + f.what, st::Q_NotasItens, reportParams(f));
+}
+
+TEST_F(Agreement, ItemQuery) {
+  for (const Filter& f : kFilters) {
+    Table t = same(std::string("Q_NotasItens / ") + f.what, st::Q_NotasItens, reportParams(f));
+    if (std::string(f.what) == "everything") EXPECT_GT(t.rows.size(), 2000u);
   }
 }
 
 TEST_F(Agreement, SubQueriesOfTheItemReport) {
-  Table items = lite->query(st::Q_NotasItens, reportParams(kFilters[0]));
-  int checked = 0, withAssets = 0;
-  for (std::size_t r = 0; r < items.rows.size() && checked < 60; r += 7) {
-    auto row = items.pick({"CODIGO_MATERIAL", "CODIGO_UNIDADE_MEDIDA", "CODIGO_ALMOXARIFADO", "VALOR_UNITARIO",
-                           "SEQUENCIAL_NOTA_ENTRADA"})[r];
-    if (row[0] == "\\N" || row[1] == "\\N") continue;
-    ++checked;
-    Table a = same("Q_DadosPatrimonial row " + std::to_string(r), st::Q_DadosPatrimonial,
+  // Item lines with assets first, then plain ones.
+  Table lines = lite->query({"SELECT IE.CODIGO_MATERIAL, M.CODIGO_UNIDADE_MEDIDA, IE.CODIGO_ALMOXARIFADO,",
+                             "ROUND(IE.VALOR_UNITARIO, 4) VALOR_UNITARIO, IE.SEQUENCIAL_NOTA_ENTRADA",
+                             "FROM TREVO_MAT.ITEM_ENTRADA IE, TREVO_MAT.MATERIAL M",
+                             "WHERE M.CODIGO_MATERIAL = IE.CODIGO_MATERIAL",
+                             "ORDER BY (SELECT COUNT(*) FROM TREVO_FIS.BEM B WHERE B.SEQUENCIAL_ITEM_ENTRADA = IE.SEQUENCIAL_ITEM_ENTRADA) DESC,",
+                             "IE.SEQUENCIAL_ITEM_ENTRADA"});
+  ASSERT_GT(lines.rows.size(), 100u);
+  int withAssets = 0;
+  for (std::size_t r = 0; r < 60; ++r) {
+    const auto& row = lines.rows[r < 30 ? r : r * 13];
+    Table a = same("Q_DadosPatrimonial line " + std::to_string(r), st::Q_DadosPatrimonial,
                    {{"CODIGO_MATERIAL", Value(std::stod(row[0]))},
                     {"CODIGO_UNIDADE_MEDIDA", Value(row[1])},
                     {"CODIGO_ALMOXARIFADO", Value(std::stod(row[2]))},
@@ -137,8 +147,7 @@ TEST_F(Agreement, SubQueriesOfTheItemReport) {
                     {"SEQUENCIAL_NOTA_ENTRADA", Value(std::stod(row[4]))}});
     withAssets += !a.rows.empty();
   }
-  EXPECT_GT(checked, 20);
-  EXPECT_GT(withAssets, 0);
+  EXPECT_GE(withAssets, 30);
   int withTitles = 0;
   for (int seq = 1; seq <= 60; ++seq)
     withTitles += !same("Q_Vencimentos " + std::to_string(seq), st::Q_Vencimentos,
