@@ -16,7 +16,7 @@
 #include "platform/db/query.h"
 #include "platform/ui/controls/db_grid.h"
 #include "platform/ui/controls/keys.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace trevo::test {
 namespace {

@@ -24,7 +24,7 @@
 #include "platform/ui/app/guard.h"
 #include "platform/ui/app/seam_recorder.h"
 #include "schema/schema.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace trevo::test {
 namespace {

@@ -6,7 +6,7 @@
 #include "module/module.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace trevo::test {
 
