@@ -28,7 +28,8 @@ class PageSource {
   // Painter coordinates in millimetres from the page's top left corner.
   virtual void paintPage(int index, QPainter& painter) const = 0;
 
-  // Prints the pages (through the print dialog seam); false when cancelled.
+  // Prints the pages as a new run, through the print dialog; false when
+  // the dialog was cancelled.
   virtual bool print(QWidget* parent) = 0;
 };
 

@@ -1,11 +1,6 @@
 #include "platform/ui/viewer/report_source.h"
 
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPrinter>
-
 #include "platform/report/report.h"
-#include "platform/ui/app/seams.h"
 #include "platform/ui/viewer/page_viewer.h"
 
 namespace trevo::ui {
@@ -40,27 +35,10 @@ void ReportPageSource::paintPage(int index, QPainter& painter) const {
   if (run_) run_->paintPage(index, painter);
 }
 
-bool ReportPageSource::print(QWidget* parent) {
-  QPrinter printer(QPrinter::HighResolution);
-  const QSizeF mm(report_.pageWidth, report_.pageHeight);
-  const bool landscape = mm.width() > mm.height();
-  const QPageSize paper(landscape ? mm.transposed() : mm, QPageSize::Millimeter);
-  printer.setPageLayout(QPageLayout(paper, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                    QMarginsF(0, 0, 0, 0)));
-  printer.setFullPage(true);
-  printer.setDocName(report_.documentName);
-  printer.setFromTo(1, std::max(1, pageCount()));
-  printer.setPrintRange(QPrinter::AllPages);
-  if (!runPrintDialog(printer, parent)) return false;
-  int from = 0, to = 0;
-  if (printer.printRange() == QPrinter::PageRange) {
-    from = printer.fromPage();
-    to = printer.toPage();
-  }
-  // A new run: the layout's handlers see the print as they saw the preview.
-  ReportRun printing(report_);
-  printing.printPages(printer, from, to);
-  return true;
+bool ReportPageSource::print(QWidget*) {
+  // A new run through the engine's print dialog: the layout's handlers see
+  // the print as they saw the preview.
+  return trevo::report::printToPrinter(report_);
 }
 
 void PageViewer::setReport(trevo::report::Report* report) {
