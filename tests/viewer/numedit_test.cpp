@@ -120,6 +120,16 @@ TEST_F(NumEditTest, KeyFiltering) {
   }
 }
 
+TEST_F(NumEditTest, TypesOnlyWhatFitsTheWidth) {
+  edit->setFixedWidth(60);
+  Prepare("", 0);
+  Type("12345678901234567890");
+  const int typed = edit->text().size();
+  EXPECT_GT(typed, 2);
+  EXPECT_LT(typed, 20);
+  EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()), edit->width());
+}
+
 TEST_F(NumEditTest, ClipboardKeysPassAndCopyLeavesDecimalsAlone) {
   Prepare("12,34", 4);
   QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
