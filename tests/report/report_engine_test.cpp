@@ -273,6 +273,19 @@ TEST_F(Listing, PrinterDevicePrintsTheChosenRangeThroughTheDialog) {
   EXPECT_EQ(shown, 1);
 }
 
+TEST_F(Listing, GroupHeaderRepeatsOnContinuationPagesOnlyWhenAsked) {
+  for (const bool reprint : {false, true}) {
+    InvoiceFixture fx;
+    fx.load();
+    fx.layout->groups[0].reprintHeaderOnNewPage = reprint;
+    int pages = 0;
+    const QString text = exportText(*fx.layout, QStringLiteral("reprint%1.pdf").arg(reprint), &pages);
+    // Invoice 300 starts on the first page and runs to the last.
+    EXPECT_EQ(text.count(QStringLiteral("Gamma")), reprint ? pages : 1) << reprint;
+    EXPECT_EQ(text.count(QStringLiteral("Subtotal")), 3) << reprint;
+  }
+}
+
 TEST(Layouts, FaultsNameTheLayoutAndTheProblem) {
   struct Case {
     const char* json;
