@@ -47,6 +47,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent)
 }
 
 TF_PesquisaGlobal::~TF_PesquisaGlobal() {
+  ui_->DBGrid1->setDataSource(nullptr);
   Query.close();
   delete ui_;
 }
@@ -135,9 +136,10 @@ void TF_PesquisaGlobal::OrdenaGrid(ui::DBGrid* grid, int column) {
           now->setValue(p.value());
       }
   };
-  q->setSql({lookup::orderByTitle(text, q->fieldNames()[field])});
-  giveBack();
+  const std::string sorted = lookup::orderByTitle(text, q->fieldNames()[field]);
   try {
+    q->setSql({sorted});
+    giveBack();
     q->close();
     q->open();
   } catch (const db::DbError&) {

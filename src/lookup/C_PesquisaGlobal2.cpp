@@ -19,7 +19,10 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent) : WordSearchDialog(paren
         /*enterMenuOnWholePanel=*/true});
 }
 
-TF_PesquisaGlobal2::~TF_PesquisaGlobal2() { delete ui_; }
+TF_PesquisaGlobal2::~TF_PesquisaGlobal2() {
+  DBGrid1->setDataSource(nullptr);
+  delete ui_;
+}
 
 trevo::db::Value TF_PesquisaGlobal2::Open(const std::string& SQL, int ResultField, int DefaultField,
                                           int DefaultOperator, pgStyle Style) {

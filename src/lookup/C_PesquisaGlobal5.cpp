@@ -28,7 +28,11 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent) : WordSearchDialog(paren
   connect(DBGrid1->queryModel(), &QAbstractItemModel::modelReset, this, [this] { hideRowIdColumns(); });
 }
 
-TF_PesquisaGlobal5::~TF_PesquisaGlobal5() { delete ui_; }
+TF_PesquisaGlobal5::~TF_PesquisaGlobal5() {
+  // The grid must stop listening while this object is still whole.
+  DBGrid1->setDataSource(nullptr);
+  delete ui_;
+}
 
 trevo::db::Value TF_PesquisaGlobal5::Open(const std::string& SQL, int ResultField, int DefaultField,
                                           int DefaultOperator, pgStyle Style, const std::string& OrderField) {

@@ -99,6 +99,8 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
 }
 
 TF_PesquisaGlobal5Report::~TF_PesquisaGlobal5Report() {
+  // The grid must stop listening while this object is still whole.
+  ui_->cxGrid1->setDataSource(nullptr);
   Query.close();
   delete ui_;
 }

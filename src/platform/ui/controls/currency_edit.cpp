@@ -74,7 +74,7 @@ void CurrencyEdit::showEditText() {
     while (t.endsWith(QLatin1Char('0'))) t.chop(1);
     if (t.endsWith(QLatin1Char('.'))) t.chop(1);
   }
-  if (t == QLatin1String("0") || t == QLatin1String("-0")) t.clear();
+  if (t == QLatin1String("-0")) t = QStringLiteral("0");
   const QChar sep = QLocale().decimalPoint().front();
   t.replace(QLatin1Char('.'), sep);
   setText(t);

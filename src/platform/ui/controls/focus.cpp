@@ -12,7 +12,9 @@ namespace {
 
 class ExitFilter : public QObject {
  public:
-  ExitFilter(QWidget* field, std::function<void()> fn) : QObject(field), fn_(std::move(fn)) {}
+  ExitFilter(QWidget* field, std::function<void()> fn) : QObject(field), fn_(std::move(fn)) {
+    setObjectName(QStringLiteral("trevoExitFilter"));
+  }
 
   bool eventFilter(QObject* obj, QEvent* ev) override {
     if (ev->type() != QEvent::FocusOut) return false;
@@ -33,7 +35,7 @@ class ExitFilter : public QObject {
 }  // namespace
 
 void onExit(QWidget* field, std::function<void()> handler) {
-  for (auto* old : field->findChildren<ExitFilter*>(Qt::FindDirectChildrenOnly)) {
+  for (auto* old : field->findChildren<QObject*>(QStringLiteral("trevoExitFilter"), Qt::FindDirectChildrenOnly)) {
     field->removeEventFilter(old);
     delete old;
   }

@@ -26,8 +26,9 @@ Registry& registry() {
   return r;
 }
 
+// The keypad's Enter is the same short-cut as the main one.
 QKeySequence keyOf(const QKeyEvent& e) {
-  return QKeySequence(e.keyCombination());
+  return QKeySequence(QKeyCombination(e.modifiers() & ~Qt::KeypadModifier, static_cast<Qt::Key>(e.key())));
 }
 
 // Finds an enabled item of `menu` (or its sub-menus) bound to the key.

@@ -11,33 +11,33 @@ RadioGroup::RadioGroup(QWidget* parent)
   layout_->setContentsMargins(0, 0, 0, 0);
   layout_->setSpacing(0);
   group_->setExclusive(true);
-  connect(group_, &QButtonGroup::idClicked, this, &RadioGroup::clicked);
+  connect(group_, &QButtonGroup::idClicked, this, [this](int id) {
+    index_ = id;
+    emit clicked(id);
+  });
 }
 
+// The chosen index is kept apart from the buttons, so that it may be set
+// before the items (forms set properties in any order).
 void RadioGroup::setItems(const QStringList& items) {
-  const int keep = itemIndex();
   items_ = items;
   rebuild();
-  setItemIndex(keep);
 }
 
 void RadioGroup::setColumns(int n) {
   columns_ = std::max(1, n);
-  const int keep = itemIndex();
   rebuild();
-  setItemIndex(keep);
 }
 
 void RadioGroup::setCentered(bool c) {
   centered_ = c;
-  const int keep = itemIndex();
   rebuild();
-  setItemIndex(keep);
 }
 
-int RadioGroup::itemIndex() const { return group_->checkedId(); }
+int RadioGroup::itemIndex() const { return index_ >= 0 && index_ < items_.size() ? index_ : -1; }
 
 void RadioGroup::setItemIndex(int index) {
+  index_ = index;
   if (QAbstractButton* b = group_->button(index)) {
     b->setChecked(true);
     return;
@@ -66,6 +66,7 @@ void RadioGroup::rebuild() {
     const int col = rows ? i / rows : 0;
     layout_->addWidget(b, row, col, centered_ ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
   }
+  setItemIndex(index_);
 }
 
 }  // namespace trevo::ui

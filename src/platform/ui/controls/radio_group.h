@@ -43,6 +43,7 @@ class RadioGroup : public QWidget {
   QStringList items_;
   int columns_ = 1;
   bool centered_ = false;
+  int index_ = -1;
   QGridLayout* layout_;
   QButtonGroup* group_;
 };
