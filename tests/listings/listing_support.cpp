@@ -52,9 +52,11 @@ const std::string& listingsDatabaseUrl() {
 }
 
 void openDataBase() {
-  static std::unique_ptr<db::Database> base;
+  // Lives to the end of the process and is never destroyed: at exit the
+  // default session it belongs to may already be gone.
+  static db::Database* base = nullptr;
   if (base) return;
-  base = std::make_unique<db::Database>("Data_Base");
+  base = new db::Database("Data_Base");
   base->setParams({"SERVER NAME=" + listingsDatabaseUrl()});
   base->open();
   exec(data::statements::SetNlsParameters);

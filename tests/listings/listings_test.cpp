@@ -201,8 +201,10 @@ TEST_F(Listings, ItemsListingWithOptionsPrintsEachInvoicesDueDatesAndEachItemsAs
   f.dadosPatrimonial = true;
   const PdfText pdf = print(f, "itens-full.pdf");
   EXPECT_EQ(pdf.count("Vencimentos:"), 4);
-  for (const char* due : {"10/02/2024", "10/03/2024", "15/02/2024", "20/02/2024", "20/03/2024", "20/04/2024"})
-    EXPECT_EQ(pdf.count(due), 1) << due;
+  // Invoices 1001 and 1002 both fall due on 10/02.
+  const std::map<std::string, int> dueDates = {{"10/02/2024", 2}, {"10/03/2024", 1}, {"15/02/2024", 1},
+                                               {"20/02/2024", 1}, {"20/03/2024", 1}, {"20/04/2024", 1}};
+  for (const auto& [due, times] : dueDates) EXPECT_EQ(pdf.count(due), times) << due;
   // Assets of the current invoice's item only, under that item.
   EXPECT_EQ(pdf.count("Stihl"), 2);
   EXPECT_EQ(pdf.count("Descrição"), 2);

@@ -51,6 +51,7 @@ TEST(TrevoReport, RefusesBadOptionsAndDatesWithUsageExit) {
       {{"--db", db(), "--output", out, "--group-by", "mes"}, "--group-by: data, fornecedor or nota"},
       {{"--db", db(), "--output", out, "--supplier", "abc"}, "--supplier: not a number"},
       {{"--db", db(), "--output", out, "--invoice", "12.5"}, "--invoice: not a number (a whole number)"},
+      {{"--db", db(), "--output", out, "--invoice", "-3"}, "--invoice: must not be negative"},
       {{"--db", db(), "--output", out, "--company", "1.255"}, "--company: not a number"},
       {{"--db", db(), "--output", out, "--to", "31/01/2024"}, "Período inicial e/ou final inválido"},
       {{"--db", db(), "--output", out, "--from", "31/01/2024", "--to", "01/01/2024"},

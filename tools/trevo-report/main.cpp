@@ -103,7 +103,13 @@ Options parse(const std::vector<std::string>& args) {
       else throw UsageError("--group-by: data, fornecedor or nota, not " + v);
     } else if (a == "--from") o.filtros.inicial = date(a, value());
     else if (a == "--to") o.filtros.final_ = date(a, value());
-    else if (a == "--invoice") o.filtros.nota = number(a, value(), 0);
+    else if (a == "--invoice") {
+      // On the screen a negative number reuses the period of the screen's
+      // previous request; a single run has none, so it could only select
+      // nothing.
+      o.filtros.nota = number(a, value(), 0);
+      if (o.filtros.nota < 0) throw UsageError("--invoice: must not be negative");
+    }
     // The screen's company field takes two decimal places.
     else if (a == "--company") o.filtros.empresa = number(a, value(), 2);
     else if (a == "--supplier") {
