@@ -333,8 +333,8 @@ TEST_F(PesquisaGlobal5ReportTest, MultiSelectReturnsTheTickedRowsOrTheOnlyRow) {
     grid->setCurrentIndex(grid->model()->index(2, 1));
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(2, 1)).center());
   });
-  EXPECT_EQ(shownCodes, (Strings{"10", "30", "40"})) << "only active rows on show";
   EXPECT_EQ(dlg.Open(), std::optional<Strings>(Strings{"ARRUELA"}));
+  EXPECT_EQ(shownCodes, (Strings{"10", "30", "40"})) << "only active rows on show";
 }
 
 TEST_F(PesquisaGlobal5ReportTest, CancelGivesNoListAndSingleStyleOnNothingGivesOneEmptyEntry) {
