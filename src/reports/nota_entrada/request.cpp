@@ -215,7 +215,11 @@ double floatOf(const db::Query& q, std::string_view col) { return hasRow(q) ? q.
 }  // namespace
 
 void NotaEntradaRequest::Q_NotasItensAfterOpen(db::Query&) {
+  // Nothing closes the due dates between requests: re-run them, or they
+  // would still hold the previous request's invoice.
+  Q_DadosPatrimonial.close();
   Q_DadosPatrimonial.open();
+  Q_Vencimentos.close();
   Q_Vencimentos.open();
 }
 
