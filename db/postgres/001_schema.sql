@@ -22,13 +22,24 @@ CREATE TABLE IF NOT EXISTS trevo.configuracao (
   valor varchar(400)
 );
 
--- Identifies one connection for its whole life: a backend id can be reused
--- by a later connection, its start time cannot.
+-- Identifies one connection for its whole life: the backend id plus a random
+-- token drawn on first use and kept in a setting of the connection. A later
+-- connection that gets the same backend id draws another token, so it never
+-- sees an ended connection's rows; the token of another live connection
+-- cannot be read (the base tables are closed to users), so it cannot be
+-- borrowed either. It does not depend on the current role, so SET ROLE
+-- keeps the session's rows.
 CREATE OR REPLACE FUNCTION trevo.sessao_atual() RETURNS text
-LANGUAGE sql STABLE AS $$
-  SELECT pg_backend_pid()::text || '@' || extract(epoch FROM a.backend_start)::text
-    FROM pg_stat_activity a
-   WHERE a.pid = pg_backend_pid()
+LANGUAGE plpgsql STABLE AS $$
+DECLARE
+  v_sessao text := current_setting('trevo.sessao', true);
+BEGIN
+  IF v_sessao IS NULL OR v_sessao = '' THEN
+    v_sessao := pg_backend_pid()::text || '@' || gen_random_uuid()::text;
+    PERFORM set_config('trevo.sessao', v_sessao, false);
+  END IF;
+  RETURN v_sessao;
+END
 $$;
 
 -- Session-scoped tables: the rows live in a base table keyed by the session,

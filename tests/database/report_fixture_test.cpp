@@ -416,6 +416,12 @@ TEST(PostgresSessions, SessionStateStaysWithItsConnection) {
   EXPECT_EQ(a.query(st::Q_Inconsistencia).rows.size(), 2u);
   b.exec(st::ZeraInconsistencia);
   EXPECT_EQ(a.query(st::Q_Inconsistencia).rows.size(), 2u);
+  // Switching to the application role keeps the session's rows.
+  a.connection().run("SET ROLE trevo_user", {}, nullptr);
+  EXPECT_EQ(a.query(st::LeParametrosSessao).rows.size(), 1u);
+  EXPECT_EQ(a.query(st::Q_Inconsistencia).rows.size(), 2u);
+  a.exec(st::GravaInconsistencia);
+  EXPECT_EQ(a.query(st::Q_Inconsistencia).rows.size(), 2u);
   // A later connection never sees the rows of one that has ended.
   {
     Runner gone(db::connect({url, {}, {}}));
