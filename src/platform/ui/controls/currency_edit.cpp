@@ -40,12 +40,17 @@ QString CurrencyEdit::format(double v, const QString& displayFormat) {
   const int dot = displayFormat.indexOf(QLatin1Char('.'));
   const int decimals = dot < 0 ? 0 : static_cast<int>(displayFormat.size() - dot - 1);
   const double scale = std::pow(10.0, decimals);
-  // Half away from zero, as the users' other programs print amounts.
-  double r = std::round(std::abs(v) * scale) / scale;
+  // Half away from zero, as the users' other programs print amounts; the
+  // nudge lets a typed 1.005 (held as 1.00499...) round up as written.
+  const double scaled = std::abs(v) * scale;
+  double r = std::round(scaled + scaled * 1e-12) / scale;
   if (v < 0) r = -r;
   if (r == 0) r = 0;  // no "-0"
   QLocale loc;
-  if (!displayFormat.contains(QLatin1Char(','))) loc.setNumberOptions(QLocale::OmitGroupSeparator);
+  if (displayFormat.contains(QLatin1Char(',')))
+    loc.setNumberOptions(loc.numberOptions() & ~QLocale::OmitGroupSeparator);
+  else
+    loc.setNumberOptions(loc.numberOptions() | QLocale::OmitGroupSeparator);
   return loc.toString(r, 'f', decimals);
 }
 
