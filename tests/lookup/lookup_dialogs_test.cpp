@@ -292,6 +292,30 @@ TEST_F(PesquisaGlobal5Test, TheRowIdColumnIsHiddenAndNotSearchable) {
   }
 }
 
+// Enter in a drop-down list: the second dialog's search menu covers the
+// whole panel, the fifth dialog's only the search box, so there the form's
+// "OK" item takes it.
+TEST_F(LookupFixture, EnterInTheColumnListSearchesInOneDialogAndConfirmsInTheOther) {
+  TF_PesquisaGlobal2 two;
+  TF_PesquisaGlobal5 five;
+  struct Case {
+    trevo::lookup::WordSearchDialog* dlg;
+    bool confirmed;
+  } cases[] = {{&two, false}, {&five, true}};
+  for (const auto& c : cases) {
+    bool searched = false;
+    whenShown([&](QDialog& d) {
+      typeInto(d, "sil");
+      press(child<QComboBox>(d, "ComboBox1"), Qt::Key_Return);
+      searched = child<DBGrid>(d, "DBGrid1")->model()->rowCount() == 2;
+    });
+    Value v = c.dlg == &two ? two.Open(kSuppliers, 1, 2, 2, pgWordSearch)
+                            : five.Open(kSuppliers, 1, 2, 1, pgWordSearch, "");
+    EXPECT_EQ(!v.isNull(), c.confirmed) << c.dlg->objectName().toStdString();
+    EXPECT_EQ(searched, !c.confirmed);
+  }
+}
+
 // ------------------------------------------------------- multi-select dialog
 
 class PesquisaGlobal5ReportTest : public LookupFixture {
