@@ -218,6 +218,23 @@ TEST_F(PreviewTest, ContextMenuAndShortCuts) {
   EXPECT_EQ(preview.result(), QDialog::Rejected);
 }
 
+TEST_F(PreviewTest, AFailureWhileGeneratingReachesTheHandlerAndTheWindowStaysOpen) {
+  QStringList routed;
+  trevo::ui::ModuleApplication::instance().setExceptionHandler(
+      [&](QObject*, const std::exception& e) { routed << QString::fromUtf8(e.what()); });
+  TF_Preview failing;
+  auto s = std::make_unique<StubSource>(5);
+  s->failAtPage = 1;
+  failing.ppViewer1()->setSource(std::move(s));
+  failing.show();
+  failing.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&failing));
+  EXPECT_EQ(routed, QStringList{"falha na página"});
+  EXPECT_TRUE(failing.isVisible());
+  EXPECT_FALSE(failing.Executed);
+  EXPECT_EQ(failing.L_Status()->text(), "...");
+}
+
 TEST_F(PreviewTest, ClosingStopsTheGeneration) {
   auto s = std::make_unique<StubSource>(5000);
   StubSource* big = s.get();
