@@ -28,6 +28,9 @@ struct ServerState {
   sqlite3* db = nullptr;
   SqliteConnState* st = nullptr;
   bool companySet = false;
+  // The cost function runs once per report row: its statement is prepared
+  // once per connection and finalized when the connection closes.
+  sqlite3_stmt* custo = nullptr;
 };
 
 ServerState* stateOf(sqlite3_context* ctx) { return static_cast<ServerState*>(sqlite3_user_data(ctx)); }
@@ -277,19 +280,29 @@ void fnCustoTotalNota(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_null(ctx);
     return;
   }
-  Stmt q(s->db,
-         "SELECT n.valor_frete"
-         " + coalesce((SELECT sum(i.valor_mercadoria + i.valor_acrescimo + i.valor_ipi - i.valor_desconto)"
-         "   FROM trevo_mat__item_entrada i WHERE i.sequencial_nota_entrada = n.sequencial_nota_entrada), 0)"
-         " - coalesce((SELECT sum(t.imposto_creditado) FROM trevo_mat__tributacao_entrada t"
-         "   WHERE t.sequencial_nota_entrada = n.sequencial_nota_entrada AND t.codigo_tipo_tributacao = 1), 0)"
-         " FROM trevo_mat__nota_entrada n WHERE n.sequencial_nota_entrada = ?1");
-  if (!q.ok()) return fail(ctx, s->db);
-  q.bind(1, static_cast<double>(std::llround(sqlite3_value_double(argv[0]))));
-  int rc = q.step();
-  if (rc == SQLITE_DONE) return sqlite3_result_null(ctx);
-  if (rc != SQLITE_ROW) return fail(ctx, s->db);
-  resultNumber(ctx, std::round(sqlite3_column_double(q.get(), 0) * 100.0) / 100.0);
+  if (!s->custo &&
+      sqlite3_prepare_v3(
+          s->db,
+          "SELECT n.valor_frete"
+          " + coalesce((SELECT sum(i.valor_mercadoria + i.valor_acrescimo + i.valor_ipi - i.valor_desconto)"
+          "   FROM trevo_mat__item_entrada i WHERE i.sequencial_nota_entrada = n.sequencial_nota_entrada), 0)"
+          " - coalesce((SELECT sum(t.imposto_creditado) FROM trevo_mat__tributacao_entrada t"
+          "   WHERE t.sequencial_nota_entrada = n.sequencial_nota_entrada AND t.codigo_tipo_tributacao = 1), 0)"
+          " FROM trevo_mat__nota_entrada n WHERE n.sequencial_nota_entrada = ?1",
+          -1, SQLITE_PREPARE_PERSISTENT, &s->custo, nullptr) != SQLITE_OK) {
+    s->custo = nullptr;
+    return fail(ctx, s->db);
+  }
+  sqlite3_stmt* q = s->custo;
+  sqlite3_bind_int64(q, 1, std::llround(sqlite3_value_double(argv[0])));
+  int rc = sqlite3_step(q);
+  if (rc == SQLITE_ROW)
+    resultNumber(ctx, std::round(sqlite3_column_double(q, 0) * 100.0) / 100.0);
+  else if (rc == SQLITE_DONE)
+    sqlite3_result_null(ctx);
+  else
+    sqlite3_result_error(ctx, sqlite3_errmsg(s->db), -1);
+  sqlite3_reset(q);
 }
 
 void fnFormataValor(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -377,6 +390,17 @@ void fnZeraInconsistencia(sqlite3_context* ctx, int, sqlite3_value**) {
 
 void destroyState(void* p) { delete static_cast<ServerState*>(p); }
 
+// Runs first thing in sqlite3_close/_close_v2, before the check for open
+// statements: the cached statements go, so the connection really closes.
+int onTrace(unsigned event, void* p, void*, void*) {
+  if (event == SQLITE_TRACE_CLOSE) {
+    auto* s = static_cast<ServerState*>(p);
+    sqlite3_finalize(s->custo);
+    s->custo = nullptr;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void installServerObjects(sqlite3* db, SqliteConnState* st) {
@@ -406,6 +430,9 @@ void installServerObjects(sqlite3* db, SqliteConnState* st) {
       {"trevo_fis__pkg_inconsistencia_contabil__grava_inconsistencia", 0, kWriter, fnGravaInconsistencia},
       {"trevo_fis__pkg_inconsistencia_contabil__zera_inconsistencia", 0, kWriter, fnZeraInconsistencia},
   };
+  // The connection's one trace slot carries the close notice; nothing else
+  // in this program traces SQLite.
+  sqlite3_trace_v2(db, SQLITE_TRACE_CLOSE, onTrace, state);
   bool first = true;
   for (const Fn& f : fns) {
     // The first registration owns the shared state and frees it when the
