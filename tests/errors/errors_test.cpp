@@ -2,7 +2,11 @@
 // inconsistency listing, on SQLite databases.
 #include <sqlite3.h>
 
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QToolButton>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -81,9 +85,12 @@ class ErrorsTest : public ::testing::Test {
     q.execSql();
   }
 
-  // Translate through the route every handler takes; false when it failed.
+  // Raises through the route every handler takes; false when the handler
+  // itself failed and the plain message stood in for it.
   bool raise(const std::string& message) {
-    return ui::runGuarded(nullptr, [&] { throw db::DbError(message); });
+    const auto before = seams_.messages.size();
+    ui::runGuarded(nullptr, [&] { throw db::DbError(message); });
+    return seams_.messages.size() == before;
   }
 
   ui::testing::SeamRecorder seams_;
@@ -136,14 +143,20 @@ TEST_F(ErrorsTest, AccountingPathListsTheInconsistenciesThenEmptiesTheTable) {
   EXPECT_TRUE(ui::ModuleApplication::instance().owned().isEmpty());
 }
 
-TEST_F(ErrorsTest, ListingFailureStillCleansUpAndReportsThePlainMessage) {
+TEST_F(ErrorsTest, ListingFailureStillCleansUpThenTheErrorGoesOn) {
   open(/*withFixture=*/true);
-  // The listing's query fails when the screen opens it.
-  execute("drop table trevo_fis__inconsistencia_contabilizacao");
+  // The check records rows, then the listing's own query fails.
+  ASSERT_EQ(sqlite3_create_function_v2(
+                native(), "substr", 3, SQLITE_UTF8, nullptr,
+                [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_error(c, "ORA-01652: sem espaço", -1); },
+                nullptr, nullptr, nullptr),
+            SQLITE_OK);
   EXPECT_FALSE(raise("ORA-20100: CTB_ONLINE"));
   EXPECT_TRUE(seams_.modalRuns.empty());
   ASSERT_EQ(seams_.messages.size(), 1u);
   EXPECT_EQ(seams_.messages[0].kind, ui::MessageKind::Error);
+  EXPECT_TRUE(seams_.messages[0].text.contains("ORA-01652")) << seams_.messages[0].text.toStdString();
+  EXPECT_EQ(count("select count(*) from trevo_fis.inconsistencia_contabilizacao"), 0);
 }
 
 TEST_F(ErrorsTest, CopyPutsTheFiveLinesOnTheClipboard) {
@@ -167,8 +180,7 @@ TEST_F(ErrorsTest, CopyPutsTheFiveLinesOnTheClipboard) {
     raise("ORA-01400: cannot insert NULL");
     EXPECT_EQ(shown, c.shown);
     erro_->Copiarinformaestcnicas1Click(nullptr);
-    const QString expected = kHeader1 + "\n" + (c.shown.isEmpty() ? QString() : c.shown + "\n") + "\n" + kHeader2 +
-                             "\nORA-01400: cannot insert NULL\n";
+    const QString expected = kHeader1 + "\n" + c.shown + "\n\n" + kHeader2 + "\nORA-01400: cannot insert NULL\n";
     EXPECT_EQ(seams_.clipboard, expected);
   }
 }

@@ -5,6 +5,7 @@
 #include "database/fixture.h"
 #include "module/module.h"
 #include "platform/db/connection.h"
+#include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "support/test_support.h"
 

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "C_PesquisaGlobal.h"
+#include "C_PesquisaGlobal2.h"
+#include "C_PesquisaGlobal5.h"
+#include "C_PesquisaGlobal5Report.h"
 #include "U_Erro.h"
 #include "U_Relatorio_Nota_Entrada.h"
 #include "data/U_Datamodule_Library.h"
@@ -16,6 +19,7 @@
 #include "lookup/lookups.h"
 #include "module/module.h"
 #include "module_fixture.h"
+#include "platform/db/connection.h"
 #include "platform/db/error.h"
 #include "platform/db/query.h"
 #include "platform/ui/app/application.h"
@@ -191,8 +195,10 @@ TEST_F(ModuleTest, ServerClockFailureShowsNoScreen) {
 TEST_F(ModuleTest, LibExitFreesEveryInstanceEmptiedFirstThenFinalises) {
   module::DBSync(nullptr, handle_, nullptr);
   std::vector<std::string> events;
-  QList<QPointer<QObject>> instances{F_PesquisaGlobal, F_PesquisaGlobal2, F_PesquisaGlobal5,
-                                     F_PesquisaGlobal5Report, F_Erro, DataModule_Library};
+  QList<QPointer<QObject>> instances;
+  for (QObject* o : std::initializer_list<QObject*>{F_PesquisaGlobal, F_PesquisaGlobal2, F_PesquisaGlobal5,
+                                                   F_PesquisaGlobal5Report, F_Erro, DataModule_Library})
+    instances.append(o);
   module::setReleaseObserver([&](std::string_view name) {
     events.emplace_back(name);
     // Each variable is already empty when its instance goes.
