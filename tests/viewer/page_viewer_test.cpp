@@ -196,6 +196,18 @@ TEST_F(PageViewerTest, FailuresOfLaterPagesReachTheExceptionHandler) {
   EXPECT_EQ(routed, QStringList{"falha na página"});
   EXPECT_EQ(viewer.pageCount(), 2);
 
+  // A failure while going to a page not generated yet travels out to the
+  // caller and ends the background generation too.
+  src->failAtPage = 100;
+  src->total = 300;
+  src->paints.resize(300);
+  viewer.generate();
+  ASSERT_TRUE(viewer.generating());
+  EXPECT_THROW(viewer.gotoPage(200), std::runtime_error);
+  EXPECT_FALSE(viewer.generating());
+  EXPECT_EQ(viewer.pageCount(), 99);
+  EXPECT_EQ(viewer.statusText(), "Página 1 de 99 (geração interrompida)");
+
   // A failure of the first page travels out of generate() to its caller.
   src->failAtPage = 1;
   EXPECT_THROW(viewer.generate(), std::runtime_error);

@@ -241,19 +241,30 @@ void PageViewer::generate() {
 void PageViewer::stopGeneration() { ticker_.stop(); }
 
 void PageViewer::tick() {
-  const bool ok = runGuarded(this, [this] {
-    QElapsedTimer clock;
-    clock.start();
-    bool more = true;
-    while (more && clock.elapsed() < kSliceMs) more = source_->step(1);
-    pagesChanged();
-    if (!more) finishIfComplete();
-    else refreshStatus();
+  runGuarded(this, [this] {
+    generateInForeground([this] {
+      QElapsedTimer clock;
+      clock.start();
+      bool more = true;
+      while (more && clock.elapsed() < kSliceMs) more = source_->step(1);
+      if (!more) ticker_.stop();
+    });
   });
-  if (!ok) {
+}
+
+void PageViewer::generateInForeground(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (...) {
+    // A failed run generates nothing more; what it produced stays viewable.
     ticker_.stop();
+    pagesChanged();
     refreshStatus();
+    throw;
   }
+  pagesChanged();
+  finishIfComplete();
+  refreshStatus();
 }
 
 void PageViewer::finishIfComplete() {
@@ -277,19 +288,15 @@ void PageViewer::lastPage() {
   if (!source_) return;
   if (!source_->complete()) {
     ticker_.stop();
-    source_->generateAll();
-    finishIfComplete();
+    generateInForeground([this] { source_->generateAll(); });
   }
   gotoPage(source_->pageCount());
 }
 
 void PageViewer::gotoPage(int absolutePage) {
   if (!source_) return;
-  if (absolutePage > source_->pageCount() && !source_->complete()) {
-    source_->ensurePage(absolutePage - 1);
-    pagesChanged();
-    finishIfComplete();
-  }
+  if (absolutePage > source_->pageCount() && !source_->complete())
+    generateInForeground([&] { source_->ensurePage(absolutePage - 1); });
   const int target = std::clamp(absolutePage, source_->pageCount() > 0 ? 1 : 0, source_->pageCount());
   // A request that had to be clamped is announced too, so a page-number
   // field showing the request goes back to the page really shown.
@@ -356,9 +363,7 @@ bool PageViewer::print() {
     // The print run and this one share the layout's running state, so this
     // one is finished before the other starts.
     ticker_.stop();
-    source_->generateAll();
-    pagesChanged();
-    finishIfComplete();
+    generateInForeground([this] { source_->generateAll(); });
   }
   return source_->print(this);
 }

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 #include "platform/ui/viewer/page_source.h"
@@ -102,6 +103,8 @@ class PageViewer : public QWidget {
   friend class PageArea;
   friend class ThumbnailPanel;
   void tick();
+  // Runs generation work; on failure the background generation stops too.
+  void generateInForeground(const std::function<void()>& work);
   void finishIfComplete();
   void showPage(int page, bool announce);
   void setStatus(const QString& text);
