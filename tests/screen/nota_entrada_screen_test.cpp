@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDate>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -655,6 +656,42 @@ TEST_F(NotaEntradaScreenTest, ItemReportOpensItsSubQueriesForTheCurrentItem) {
   EXPECT_TRUE(ran);
   EXPECT_TRUE(seams.messages.empty());
   EXPECT_TRUE(errors.empty());
+}
+
+// The screen as the module builds it, with the real layouts: printing and
+// previewing the item listing with both options ticked runs every band
+// handler over the request's data sets.
+TEST_F(NotaEntradaScreenTest, RealLayoutsPrintAndPreviewTheItemListing) {
+  screen.reset();
+  screen = std::make_unique<TF_Relatorio_Nota_Entrada>();
+  screen->show();
+  activate();
+  setPeriod("01/01/2024", "31/01/2024");
+  w<QCheckBox>("Chk_DadosPatrimonial")->setChecked(true);
+  w<QCheckBox>("Chk_VencimentoNota")->setChecked(true);
+
+  const QString pdf = QString::fromStdString(tempPath("nota_entrada_itens.pdf"));
+  seams.pdfPath = pdf;
+  screen->B_Imprime()->click();
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  EXPECT_EQ(seams.printDialogs, 1);
+  EXPECT_GT(QFileInfo(pdf).size(), 0);
+  const double printed = screen->total_produtos();
+  EXPECT_GT(printed, 0);
+
+  // The preview generates its own run: the sum starts again and comes to
+  // the same.
+  screen->total_produtos() = -1;
+  preview([&](QDialog& d) {
+    d.show();
+    QApplication::setActiveWindow(&d);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+    QApplication::processEvents();
+    d.hide();
+  });
+  EXPECT_TRUE(errors.empty());
+  EXPECT_DOUBLE_EQ(screen->total_produtos(), printed);
+  EXPECT_FALSE(req().Q_NotasItens.active());
 }
 
 }  // namespace
