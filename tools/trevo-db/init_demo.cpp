@@ -198,13 +198,13 @@ const std::vector<std::string> kCities = {"LONDRINA", "MARINGÁ", "CASCAVEL", "P
 const std::vector<std::string> kFarms = {"SANTA RITA", "BOA ESPERANÇA", "SÃO JOSÉ", "TRÊS IRMÃOS", "ÁGUA BRANCA",
                                          "SANTA MARIA", "PALMEIRAS", "RECANTO VERDE", "BELA VISTA", "SÃO PEDRO"};
 
-struct MaterialSpec {
+struct Produto {
   const char* nome;
   const char* unidade;
   double preco;
   bool bem;  // bought as a fixed asset
 };
-const std::vector<MaterialSpec> kMaterials = {
+const std::vector<Produto> kMaterials = {
     {"Motosserra a gasolina", "UN", 2450.0, true},     {"Roçadeira costal", "UN", 1890.0, true},
     {"Pulverizador costal 20 L", "UN", 389.9, true},   {"Computador desktop", "UN", 3650.0, true},
     {"Balança digital 300 kg", "UN", 1290.0, true},    {"Adubo NPK 10-10-10 saco 50 kg", "SC", 189.5, false},
@@ -370,15 +370,15 @@ void load(db::Connection& c, const Options& o, Counts& n) {
     std::vector<std::vector<Value>> linhas, bensNota, objetosNota;
     for (int k = 0; k < nItens; ++k) {
       const int m = r.below(static_cast<int>(kMaterials.size()));
-      const MaterialSpec& spec = kMaterials[static_cast<std::size_t>(m)];
+      const Produto& produto = kMaterials[static_cast<std::size_t>(m)];
       // Now and then a material code the catalogue lost.
       const int codigo = r.chance(5) ? 900 + r.below(50) : m + 1;
       // Services come one at a time (now and then with no quantity at all),
       // equipment a few units, consumables by the dozen.
-      double qtd = spec.unidade == std::string("SV") ? (r.chance(500) ? 0.0 : 1.0)
-                   : spec.preco > 1000                ? static_cast<double>(r.between(1, 3))
+      double qtd = produto.unidade == std::string("SV") ? (r.chance(500) ? 0.0 : 1.0)
+                   : produto.preco > 1000                ? static_cast<double>(r.between(1, 3))
                                                       : static_cast<double>(r.between(1, 60));
-      const double unit = std::round(spec.preco * (0.85 + r.below(300) / 1000.0) * 10000.0) / 10000.0;
+      const double unit = std::round(produto.preco * (0.85 + r.below(300) / 1000.0) * 10000.0) / 10000.0;
       const double merc = money((qtd == 0 ? 1 : qtd) * unit);
       const double acresc = r.chance(50) ? money(merc * 0.02) : 0.0;
       const double ipi = r.chance(300) ? money(merc * 0.05) : 0.0;
@@ -390,9 +390,9 @@ void load(db::Connection& c, const Options& o, Counts& n) {
       somaItens += merc + acresc + ipi - desc;
       somaMerc += merc;
       somaIpi += ipi;
-      if (spec.bem && r.chance(400)) {
+      if (produto.bem && r.chance(400)) {
         ++bemSeq;
-        bensNota.push_back({100000 + bemSeq, std::string(spec.nome) + " patrimônio " + std::to_string(100000 + bemSeq), itemSeq,
+        bensNota.push_back({100000 + bemSeq, std::string(produto.nome) + " patrimônio " + std::to_string(100000 + bemSeq), itemSeq,
                   Value(entrada), merc});
       }
       if (comEmpenho && k == 0 && r.chance(500)) {
