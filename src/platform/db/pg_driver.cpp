@@ -89,6 +89,10 @@ class PgConnection final : public Connection {
     // Server notices ("... does not exist, skipping") are not errors and
     // must not end up on the user's terminal.
     PQsetNoticeProcessor(c_, [](void*, const char*) {}, nullptr);
+    // Quote doubling is the only escape inside '...' that our statements
+    // rely on; a server configured otherwise would let a backslash end a
+    // literal.
+    PQclear(PQexec(c_, "SET standard_conforming_strings = on"));
   }
   ~PgConnection() override { PQfinish(c_); }
 
