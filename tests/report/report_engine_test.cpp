@@ -286,6 +286,26 @@ TEST_F(Listing, GroupHeaderRepeatsOnContinuationPagesOnlyWhenAsked) {
   }
 }
 
+TEST(Clipping, DataIsCutAtItsBoxWhileLabelsKeepTheirText) {
+  auto r = report::loadLayoutJson(R"({"pipeline": "p", "bands": {"detail": {"height": 5, "objects": [
+      {"type": "dbText", "field": "T", "left": 0, "width": 12, "height": 4},
+      {"type": "dbText", "field": "T", "left": 20, "width": 12, "height": 4, "align": "right"},
+      {"type": "dbText", "field": "T", "left": 40, "width": 80, "height": 4},
+      {"type": "label", "text": "A caption wider than its box", "left": 130, "width": 5, "height": 4}]}}})");
+  report::TablePipeline p({"T"}, {{db::Value("Parafuso sextavado M8")}});
+  report::bind(*r, {{}, {{"p", &p}}});
+  report::ReportRun run(*r);
+  run.generate();
+  const report::Page& page = run.page(0);
+  QStringList texts;
+  for (const report::Op& op : page.ops) texts << page.chars.mid(op.a, op.b);
+  ASSERT_EQ(texts.size(), 4);
+  EXPECT_TRUE(QStringLiteral("Parafuso sextavado M8").startsWith(texts[0]) && texts[0].size() < 21) << texts[0].toStdString();
+  EXPECT_TRUE(QStringLiteral("Parafuso sextavado M8").endsWith(texts[1]) && texts[1].size() < 21) << texts[1].toStdString();
+  EXPECT_EQ(texts[2], QStringLiteral("Parafuso sextavado M8"));
+  EXPECT_EQ(texts[3], QStringLiteral("A caption wider than its box"));
+}
+
 TEST(Layouts, FaultsNameTheLayoutAndTheProblem) {
   struct Case {
     const char* json;

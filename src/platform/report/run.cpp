@@ -244,14 +244,26 @@ struct ReportRun::State {
 
   // ------------------------------------------------------------ objects
 
-  void text(Frag& f, const Object& o, double x, double top, const QString& s) {
+  // Data that does not fit its box is cut at the box's edge, as a clip
+  // would, so that a long value never runs into the next column. Labels keep
+  // their whole text.
+  void text(Frag& f, const Object& o, double x, double top, const QString& s, bool clip = false) {
     if (s.isEmpty()) return;
     const std::uint16_t fid = fontId(o.font);
-    double tx = x;
-    if (o.align != Align::Left) {
-      const double adv = fonts[fid].width(s) / kUnits;
-      tx = o.align == Align::Right ? x + o.width - adv : x + (o.width - adv) / 2;
+    const FontEntry& fe = fonts[fid];
+    QStringView shown(s);
+    double adv = o.align != Align::Left || clip ? fe.width(shown) / kUnits : 0;
+    if (clip && o.width > 0 && adv > o.width + 0.05) {
+      const bool keepEnd = o.align == Align::Right;
+      while (!shown.isEmpty() && adv > o.width + 0.05) {
+        shown = keepEnd ? shown.mid(1) : shown.chopped(1);
+        adv = fe.width(shown) / kUnits;
+      }
+      if (shown.isEmpty()) return;
     }
+    double tx = x;
+    if (o.align == Align::Right) tx = x + o.width - adv;
+    else if (o.align == Align::Center) tx = x + (o.width - adv) / 2;
     Op op;
     op.kind = Op::Text;
     op.align = Align::Left;  // already placed
@@ -261,8 +273,8 @@ struct ReportRun::State {
     op.w = static_cast<float>(o.width);
     op.h = static_cast<float>(o.height);
     op.a = static_cast<std::uint32_t>(f.chars.size());
-    op.b = static_cast<std::uint32_t>(s.size());
-    f.chars += s;
+    op.b = static_cast<std::uint32_t>(shown.size());
+    f.chars += shown;
     f.ops.push_back(op);
   }
 
@@ -300,10 +312,10 @@ struct ReportRun::State {
         text(f, o, x, top, o.text);
         return o.height;
       case ObjectKind::DBText:
-        text(f, o, x, top, displayText(fieldValue(o, ctx), o.displayFormat, o.blankWhenZero, locale));
+        text(f, o, x, top, displayText(fieldValue(o, ctx), o.displayFormat, o.blankWhenZero, locale), true);
         return o.height;
       case ObjectKind::DBCalc:
-        text(f, o, x, top, displayText(db::Value(o.sum), o.displayFormat, o.blankWhenZero, locale));
+        text(f, o, x, top, displayText(db::Value(o.sum), o.displayFormat, o.blankWhenZero, locale), true);
         return o.height;
       case ObjectKind::DBMemo: {
         const QString s = displayText(fieldValue(o, ctx), o.displayFormat, o.blankWhenZero, locale);
