@@ -1,3 +1,5 @@
+#include <dlfcn.h>
+
 #include <QFile>
 
 #include "database/fixture.h"
@@ -19,6 +21,17 @@ std::string fixtureWithRole(const std::string& name) {
 TEST(HostTest, HandOffEndToEndOnSqlite) {
   host::HostConfig cfg{fixtureWithRole("host1.db"), "", 2, 3};
   handOffEndToEnd(cfg, "", kRole, {kRole});
+}
+
+TEST(HostTest, PluginExportsOnlyTheThreeEntryPoints) {
+  void* h = dlopen(pluginPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(h, nullptr) << dlerror();
+  for (const char* name : {"DBSync", "executa_rel_nota_entrada", "LibExit"}) EXPECT_NE(dlsym(h, name), nullptr) << name;
+  // Module-wide variables and the logic behind the exports stay inside.
+  for (const char* name : {"F_Erro", "DataModule_Library", "F_PesquisaGlobal", "_ZN5trevo6module7LibExitEv"})
+    EXPECT_EQ(dlsym(h, name), nullptr) << name;
+  reinterpret_cast<void (*)()>(dlsym(h, "LibExit"))();
+  dlclose(h);
 }
 
 TEST(HostTest, ClearErrorsForWhatTheUserCanGetWrong) {
