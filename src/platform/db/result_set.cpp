@@ -16,6 +16,7 @@ constexpr std::size_t kHuge = std::size_t{2} << 20;
 }
 
 ResultSet::Region::Region(std::size_t bytes) : n_(bytes) {
+  if (bytes == 0) return;
   if (bytes >= kHuge) {
     n_ = (bytes + kHuge - 1) / kHuge * kHuge;
     void* p = mmap(nullptr, n_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -27,6 +28,10 @@ ResultSet::Region::Region(std::size_t bytes) : n_(bytes) {
     p_ = std::malloc(bytes);
     if (!p_) throw std::bad_alloc();
   }
+}
+
+ResultSet::Region::Region(const Region& o) : Region(o.n_) {
+  if (o.p_) std::memcpy(p_, o.p_, o.n_);
 }
 
 ResultSet::Region& ResultSet::Region::operator=(Region&& o) noexcept {
@@ -80,8 +85,7 @@ void ResultSet::beginRow() {
     for (auto& c : cols_) {
       Chunk ch;
       ch.mem = Region(n * (sizeof(std::uint64_t) + 1));
-      ch.slot = reinterpret_cast<std::uint64_t*>(ch.mem.data());
-      ch.tag = reinterpret_cast<std::uint8_t*>(ch.mem.data() + n * sizeof(std::uint64_t));
+      ch.rows = n;
       c.chunks.push_back(std::move(ch));
     }
   }
@@ -118,7 +122,7 @@ void ResultSet::putText(int c, std::string_view s) {
 
 void ResultSet::putBlob(int c, std::string_view bytes) {
   putText(c, bytes);
-  cols_[c].chunks[curChunk_].tag[curOff_] = static_cast<std::uint8_t>(Type::Blob);
+  cols_[c].chunks[curChunk_].tag()[curOff_] = static_cast<std::uint8_t>(Type::Blob);
 }
 
 std::string_view ResultSet::textAt(std::size_t r, int c) const {

@@ -57,6 +57,8 @@ class ResultSet {
     explicit Region(std::size_t bytes);
     Region(Region&& o) noexcept : p_(o.p_), n_(o.n_), mapped_(o.mapped_) { o.p_ = nullptr; }
     Region& operator=(Region&& o) noexcept;
+    Region(const Region& o);
+    Region& operator=(const Region& o) { return *this = Region(o); }
     ~Region();
     char* data() const { return static_cast<char*>(p_); }
     std::size_t size() const { return n_; }
@@ -68,8 +70,9 @@ class ResultSet {
   };
   struct Chunk {
     Region mem;
-    std::uint64_t* slot = nullptr;
-    std::uint8_t* tag = nullptr;
+    std::size_t rows = 0;
+    std::uint64_t* slot() const { return reinterpret_cast<std::uint64_t*>(mem.data()); }
+    std::uint8_t* tag() const { return reinterpret_cast<std::uint8_t*>(mem.data() + rows * sizeof(std::uint64_t)); }
   };
   struct Column {
     std::vector<Chunk> chunks;
@@ -81,18 +84,18 @@ class ResultSet {
   }
   void put(int c, Type t, std::uint64_t v) {
     const Chunk& ch = cols_[c].chunks[curChunk_];
-    ch.tag[curOff_] = static_cast<std::uint8_t>(t);
-    ch.slot[curOff_] = v;
+    ch.tag()[curOff_] = static_cast<std::uint8_t>(t);
+    ch.slot()[curOff_] = v;
   }
   std::uint64_t slotAt(std::size_t r, int c) const {
     std::size_t k, off;
     locate(r, k, off);
-    return cols_[c].chunks[k].slot[off];
+    return cols_[c].chunks[k].slot()[off];
   }
   std::uint8_t tagAt(std::size_t r, int c) const {
     std::size_t k, off;
     locate(r, k, off);
-    return cols_[c].chunks[k].tag[off];
+    return cols_[c].chunks[k].tag()[off];
   }
 
   std::vector<std::string> names_;
