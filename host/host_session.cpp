@@ -1,5 +1,6 @@
 #include "host_session.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -42,6 +43,33 @@ HostConfig readConfig(const QString& iniPath) {
   c.language = ini.value("host/language", 1).toInt();
   if (c.url.empty()) throw HostError("A configuração " + iniPath.toStdString() + " não indica o banco de dados ([database] url).");
   return c;
+}
+
+HostConfig configFromArgs(const QStringList& args, const QString& defaultIni) {
+  auto option = [&](const char* name) -> QString {
+    const int i = args.indexOf(QString::fromLatin1(name));
+    return i >= 0 && i + 1 < args.size() ? args[i + 1] : QString();
+  };
+  const QString explicitIni = option("--config");
+  const QString dbUrl = option("--db");
+  HostConfig cfg;
+  if (!explicitIni.isEmpty() || dbUrl.isEmpty() || QFileInfo::exists(defaultIni))
+    cfg = readConfig(explicitIni.isEmpty() ? defaultIni : explicitIni);
+  if (!dbUrl.isEmpty()) cfg.url = dbUrl.toStdString();
+  if (const QString v = option("--user"); !v.isEmpty()) cfg.user = v.toStdString();
+  if (const QString v = option("--company"); !v.isEmpty()) cfg.company = v.toDouble();
+  if (const QString v = option("--language"); !v.isEmpty()) cfg.language = v.toInt();
+  return cfg;
+}
+
+std::string rolePassword(const HostConfig& cfg, const QString& file) {
+  if (const char* env = std::getenv("TREVO_ROLE_PASSWORD"); env && *env) return env;
+  QString path = file;
+  if (path.isEmpty() && cfg.url.rfind("sqlite:", 0) == 0)
+    path = QString::fromStdString(cfg.url.substr(7)) + QStringLiteral(".role-password");
+  QFile f(path);
+  if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) return {};
+  return f.readLine().trimmed().toStdString();
 }
 
 std::string databasePassword(const std::function<std::string()>& prompt) {

@@ -3,6 +3,7 @@
 // configuration, log in through the default session, set the session up and
 // write the hand-off rows.
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <stdexcept>
@@ -28,6 +29,17 @@ struct HostError : std::runtime_error {
 // Reads [database] url, user, company and [host] language from an INI file.
 // Throws HostError when the file is missing or names no database.
 HostConfig readConfig(const QString& iniPath);
+
+// The configuration from the command line: --config FILE (default
+// `defaultIni`, which may be missing when --db is given), and --db URL,
+// --user NAME, --company N, --language N overriding the file. No password is
+// ever taken from the command line.
+HostConfig configFromArgs(const QStringList& args, const QString& defaultIni);
+
+// The role password: TREVO_ROLE_PASSWORD, else the file given, else for a
+// SQLite database the owner-only file "<database file>.role-password" that
+// the demo set-up writes. Empty when none is found.
+std::string rolePassword(const HostConfig& cfg, const QString& file = {});
 
 // The password: TREVO_DB_PASSWORD when set, else the prompt's answer (may be
 // empty, e.g. for a local SQLite file).

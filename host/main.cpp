@@ -1,9 +1,11 @@
 // trevo-host: the application a user starts. It logs in, hands its
 // connection to the module and opens "Notas Entrada" from its menu.
 //
-//   trevo-host [--config FILE]      (default: trevo.ini beside the program)
-// The database password comes from TREVO_DB_PASSWORD or a prompt, the role
-// password from TREVO_ROLE_PASSWORD; never from the command line.
+//   trevo-host [--config FILE] [--db URL] [--user NAME] [--company N] [--language N]
+// The configuration file defaults to trevo.ini beside the program (or
+// TREVO_CONFIG). The database password comes from TREVO_DB_PASSWORD or a
+// prompt, the role password from TREVO_ROLE_PASSWORD or the demo's
+// owner-only file; never from the command line.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -27,9 +29,7 @@ void showError(const QString& text) {
   QMessageBox::critical(nullptr, QStringLiteral("Trevo"), text);
 }
 
-QString configPath(const QStringList& args) {
-  const int i = args.indexOf(QStringLiteral("--config"));
-  if (i >= 0 && i + 1 < args.size()) return args[i + 1];
+QString defaultConfigPath() {
   if (const char* env = std::getenv("TREVO_CONFIG")) return QString::fromLocal8Bit(env);
   return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("trevo.ini"));
 }
@@ -48,16 +48,17 @@ int main(int argc, char** argv) {
   trevo::host::HostConfig cfg;
   trevo::db::DbHandle handle = nullptr;
   try {
-    cfg = trevo::host::readConfig(configPath(app.arguments()));
-    const std::string password = trevo::host::databasePassword([&] {
+    cfg = trevo::host::configFromArgs(app.arguments(), defaultConfigPath());
+    // An embedded SQLite file has no login password to ask for.
+    const bool embedded = cfg.url.rfind("sqlite:", 0) == 0;
+    const std::string password = embedded ? std::string() : trevo::host::databasePassword([&] {
       bool ok = false;
       const QString pw = QInputDialog::getText(nullptr, QStringLiteral("Trevo"),
                                                QStringLiteral("Senha de %1:").arg(QString::fromStdString(cfg.user)),
                                                QLineEdit::Password, QString(), &ok);
       return ok ? pw.toStdString() : std::string();
     });
-    const char* role = std::getenv("TREVO_ROLE_PASSWORD");
-    handle = trevo::host::login(cfg, password, role ? role : "");
+    handle = trevo::host::login(cfg, password, trevo::host::rolePassword(cfg));
     trevo::host::writeHandOff(handle, trevo::host::handOffParameters(cfg, handle));
   } catch (const std::exception& e) {
     showError(QString::fromUtf8(e.what()));

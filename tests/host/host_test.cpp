@@ -23,17 +23,6 @@ TEST(HostTest, HandOffEndToEndOnSqlite) {
   handOffEndToEnd(cfg, "", kRole, {kRole});
 }
 
-TEST(HostTest, PluginExportsOnlyTheThreeEntryPoints) {
-  void* h = dlopen(pluginPath().c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(h, nullptr) << dlerror();
-  for (const char* name : {"DBSync", "executa_rel_nota_entrada", "LibExit"}) EXPECT_NE(dlsym(h, name), nullptr) << name;
-  // Module-wide variables and the logic behind the exports stay inside.
-  for (const char* name : {"F_Erro", "DataModule_Library", "F_PesquisaGlobal", "_ZN5trevo6module7LibExitEv"})
-    EXPECT_EQ(dlsym(h, name), nullptr) << name;
-  reinterpret_cast<void (*)()>(dlsym(h, "LibExit"))();
-  dlclose(h);
-}
-
 TEST(HostTest, ClearErrorsForWhatTheUserCanGetWrong) {
   const std::string url = fixtureWithRole("host2.db");
   struct Case {
@@ -72,6 +61,39 @@ TEST(HostTest, ReadsItsConfiguration) {
   EXPECT_EQ(cfg.user, "maria");
   EXPECT_EQ(cfg.company, 2);
   EXPECT_EQ(cfg.language, 3);
+
+  // The command line may name the database (and no file is needed then);
+  // it never carries a password.
+  const auto args = host::configFromArgs({"trevo-host", "--db", "sqlite:/tmp/demo.db", "--company", "4"},
+                                         QString::fromStdString(tempPath("ausente.ini")));
+  EXPECT_EQ(args.url, "sqlite:/tmp/demo.db");
+  EXPECT_EQ(args.company, 4);
+  EXPECT_EQ(args.language, 1);
+  EXPECT_THROW(host::configFromArgs({"trevo-host"}, QString::fromStdString(tempPath("ausente.ini"))), host::HostError);
+}
+
+TEST(HostTest, RolePasswordComesFromTheDemosOwnerOnlyFile) {
+  if (std::getenv("TREVO_ROLE_PASSWORD")) GTEST_SKIP() << "the environment names the role password";
+  const std::string dbFile = tempPath("papel.db");
+  QFile f(QString::fromStdString(dbFile + ".role-password"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("Papel123\n");
+  f.close();
+  EXPECT_EQ(host::rolePassword({"sqlite:" + dbFile, "", 1, 1}), "Papel123");
+  EXPECT_EQ(host::rolePassword({"sqlite:" + tempPath("outro.db"), "", 1, 1}), "");
+}
+
+// Last: it loads the plug-in a second time in this process, which also
+// proves that an unloaded module left nothing of its code behind in Qt.
+TEST(HostTest, PluginExportsOnlyTheThreeEntryPoints) {
+  void* h = dlopen(pluginPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(h, nullptr) << dlerror();
+  for (const char* name : {"DBSync", "executa_rel_nota_entrada", "LibExit"}) EXPECT_NE(dlsym(h, name), nullptr) << name;
+  // Module-wide variables and the logic behind the exports stay inside.
+  for (const char* name : {"F_Erro", "DataModule_Library", "F_PesquisaGlobal", "_ZN5trevo6module7LibExitEv"})
+    EXPECT_EQ(dlsym(h, name), nullptr) << name;
+  reinterpret_cast<void (*)()>(dlsym(h, "LibExit"))();
+  dlclose(h);
 }
 
 }  // namespace
