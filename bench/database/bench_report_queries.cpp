@@ -141,7 +141,7 @@ std::string invoiceQuery(const Native& n, Grouping g) {
 std::string itemQuery(const Native& n) {
   const std::string forn = n.code8("n.codigo_fornecedor") + " || ' - ' || f.razao_social";
   const std::string cat = n.code8("n.sequencial_categoria_entrada") + " || ' - ' || c.descricao";
-  return "SELECT tmp.*,\n" + captions(n, "tmp.nota_entrada") +
+  return "SELECT tmp.*,\n" + captions(n, n.text("tmp.nota_entrada")) +
          "\nFROM (SELECT n.nota_entrada, n.sequencial_nota_entrada, n.serie,\n"
          "CASE WHEN COALESCE(n.id_propriedade_rural, 0) > 0 THEN " + forn + " || " + n.cr() + " || " +
          n.code8("n.id_propriedade_rural") + " || ' - ' || pp.descricao ELSE " + forn + " END fornecedor,\n"
