@@ -3,6 +3,8 @@
 // would) and rows streamed one at a time into the compact result.
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -44,6 +46,23 @@ std::string serverMessage(PGresult* r) {
   std::string m = primary;
   if (const char* detail = PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL)) m += std::string("\n") + detail;
   return m;
+}
+
+// Highest $N outside literals and quoted identifiers.
+std::size_t highestPlaceholder(const std::string& sql) {
+  std::size_t hi = 0;
+  for (std::size_t i = 0; i < sql.size(); ++i) {
+    char c = sql[i];
+    if (c == '\'' || c == '"') {
+      for (++i; i < sql.size() && sql[i] != c; ++i) {
+      }
+    } else if (c == '$' && i + 1 < sql.size() && std::isdigit(static_cast<unsigned char>(sql[i + 1]))) {
+      std::size_t n = 0;
+      while (i + 1 < sql.size() && std::isdigit(static_cast<unsigned char>(sql[i + 1]))) n = n * 10 + (sql[++i] - '0');
+      hi = std::max(hi, n);
+    }
+  }
+  return hi;
 }
 
 int hexVal(char c) {
@@ -101,7 +120,11 @@ class PgConnection final : public Connection {
   std::string user() const override { return user_; }
   void* native() override { return c_; }
 
-  void run(const std::string& sql, std::span<const Value> params, ResultSet* out) override {
+  void run(const std::string& sql, std::span<const Value> allParams, ResultSet* out) override {
+    // A block adapted into several statements shares one parameter list;
+    // each statement gets the placeholders it uses, as the server refuses
+    // parameters it cannot type.
+    std::span<const Value> params = allParams.first(std::min(allParams.size(), highestPlaceholder(sql)));
     std::vector<Oid> types;
     std::vector<std::string> texts;
     std::vector<const char*> values;
