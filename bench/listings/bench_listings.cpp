@@ -1,6 +1,6 @@
 // One listing over a demo database, the way trevo-report runs it, with its
 // floor: the query alone (the same statement opened and read, no layout).
-//   bench_listings --db URL --listing data|fornecedor|nota|itens
+//   bench_listings --db URL [--user NAME] --listing data|fornecedor|nota|itens
 //                  [--from dd/mm/yyyy --to dd/mm/yyyy] [--due-dates] [--assets]
 // Prints one line: rows, pages, query-alone ms, total ms, database ms (query
 // plus the sub-list queries the band handlers re-run), its share, peak RSS.
@@ -72,7 +72,7 @@ long peakRssMb() {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  std::string url, listing = "data";
+  std::string url, user = "TREVO", listing = "data";  // the demo data's user
   Filtros f;
   f.inicial = trevo::db::Date::fromYmd(1990, 1, 1);
   f.final_ = trevo::db::Date::fromYmd(2099, 12, 31);
@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
       return argv[++i];
     };
     if (a == "--db") url = next();
+    else if (a == "--user") user = next();
     else if (a == "--listing") listing = next();
     else if (a == "--from") f.inicial = parseDate(next());
     else if (a == "--to") f.final_ = parseDate(next());
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
   else return 2;
 
   trevo::db::Database base("Data_Base");
-  base.setParams({"SERVER NAME=" + url});
+  base.setParams({"SERVER NAME=" + url, "USER NAME=" + user});
   base.open();
 
   NotaEntradaRequest request;
