@@ -140,7 +140,8 @@ TEST_F(ErrorsTest, AccountingPathListsTheInconsistenciesThenEmptiesTheTable) {
   EXPECT_EQ(count("select count(*) from trevo_fis.inconsistencia_contabilizacao"), 0);
   EXPECT_EQ(erro_->sMensagemTecnica, "anterior");
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_TRUE(ui::ModuleApplication::instance().owned().isEmpty());
+  for (QObject* o : ui::ModuleApplication::instance().owned())
+    EXPECT_EQ(dynamic_cast<TF_ProcessarContabilizacaoInconsistencia*>(o), nullptr) << "the listing is freed";
 }
 
 TEST_F(ErrorsTest, ListingFailureStillCleansUpThenTheErrorGoesOn) {

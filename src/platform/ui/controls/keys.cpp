@@ -13,6 +13,8 @@
 #include "db_grid.h"
 #include "platform/ui/app/guard.h"
 
+#include "platform/ui/app/application.h"
+
 namespace trevo::ui {
 namespace {
 
@@ -76,13 +78,14 @@ class KeyRouter : public QObject {
   }
 };
 
+// The router's code lives in the plug-in: it belongs to the module's
+// application object, so unloading the module removes it from the host's
+// QApplication (Qt drops a deleted filter), and a later load installs a new one.
 void ensureRouter() {
-  static KeyRouter* router = [] {
-    auto* r = new KeyRouter;
-    qApp->installEventFilter(r);
-    return r;
-  }();
-  (void)router;
+  static QPointer<KeyRouter> router;
+  if (router) return;
+  router = ModuleApplication::instance().own(new KeyRouter);
+  qApp->installEventFilter(router);
 }
 
 }  // namespace
