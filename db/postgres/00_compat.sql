@@ -4,21 +4,23 @@
 
 -- Oracle's default number text: no trailing zeros, no zero before the
 -- decimal point (0.5 -> '.5').
+-- These run once per row of the report statements, so they are written to be
+-- inlined by the planner: one expression, no FROM, not STRICT (a null gives
+-- null all the same), and no more volatile than declared.
 CREATE OR REPLACE FUNCTION public.ora_text(x numeric) RETURNS text
-LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
   SELECT CASE
-           WHEN t LIKE '0.%' THEN substr(t, 2)
-           WHEN t LIKE '-0.%' THEN '-' || substr(t, 3)
-           ELSE t
+           WHEN trim_scale(x)::text LIKE '0.%' THEN substr(trim_scale(x)::text, 2)
+           WHEN trim_scale(x)::text LIKE '-0.%' THEN '-' || substr(trim_scale(x)::text, 3)
+           ELSE trim_scale(x)::text
          END
-  FROM (SELECT trim_scale(x)::text AS t) s
 $$;
 
 CREATE OR REPLACE FUNCTION public.ora_text(x double precision) RETURNS text
-LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ SELECT public.ora_text(x::numeric) $$;
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT public.ora_text(x::numeric) $$;
 
 CREATE OR REPLACE FUNCTION public.ora_text(x real) RETURNS text
-LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ SELECT public.ora_text(x::numeric) $$;
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT public.ora_text(x::numeric) $$;
 
 CREATE OR REPLACE FUNCTION public.ora_text(x bigint) RETURNS text
 LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ SELECT x::text $$;
@@ -31,10 +33,10 @@ LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ SELECT x::text $$;
 
 -- Dates print day/month/year; a time of day only when there is one.
 CREATE OR REPLACE FUNCTION public.ora_text(x date) RETURNS text
-LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ SELECT to_char(x, 'DD/MM/YYYY') $$;
+LANGUAGE sql STABLE STRICT PARALLEL SAFE AS $$ SELECT to_char(x, 'DD/MM/YYYY') $$;
 
 CREATE OR REPLACE FUNCTION public.ora_text(x timestamp) RETURNS text
-LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
   SELECT CASE WHEN x = date_trunc('day', x) THEN to_char(x, 'DD/MM/YYYY')
               ELSE to_char(x, 'DD/MM/YYYY HH24:MI:SS') END
 $$;
