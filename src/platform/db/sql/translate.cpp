@@ -59,6 +59,44 @@ std::vector<NodeList> splitAnd(const NodeList& cond) {
   return out;
 }
 
+bool sameName(const Node& a, const Node& b) {
+  if (a.kind != Node::Kind::Name || b.kind != Node::Kind::Name || a.parts.size() != b.parts.size()) return false;
+  for (std::size_t i = 0; i < a.parts.size(); ++i)
+    if (a.parts[i].kind != b.parts[i].kind || !a.parts[i].isWord(b.parts[i].text)) return false;
+  return true;
+}
+
+bool sameParam(const Node& a, const Node& b) {
+  return a.kind == Node::Kind::Leaf && b.kind == Node::Kind::Leaf && a.tok.kind == Tok::Param &&
+         b.tok.kind == Tok::Param && Token{Tok::Word, a.tok.paramName()}.isWord(b.tok.paramName());
+}
+
+// The optional-filter idiom "COL = DECODE(:P, 0, COL, :P)". PostgreSQL folds
+// it, with :P = 0, into "col = col::bigint", estimates that at half a percent
+// and plans the whole report for a handful of rows. The same condition
+// written as "(:P = 0 AND COL IS NOT NULL OR COL = :P)" selects the same rows
+// (a null :P still selects none) and is estimated for what it is.
+std::optional<NodeList> optionalFilter(const NodeList& cond) {
+  NodeList sig;
+  for (const Node& n : cond)
+    if (!n.isSpace() && !(n.kind == Node::Kind::Leaf && n.tok.isComment())) sig.push_back(n);
+  if (sig.size() != 4 || sig[0].kind != Node::Kind::Name || !sig[1].isPunct("=") || !sig[2].isKeyword("DECODE") ||
+      !sig[3].isGroup())
+    return std::nullopt;
+  std::vector<NodeList> a = splitList(sig[3].kids, [](const Node& n) { return n.isPunct(","); });
+  if (a.size() != 4) return std::nullopt;
+  for (auto& arg : a) {
+    arg = trimmed(arg);
+    if (arg.size() != 1) return std::nullopt;
+  }
+  const Node &p = a[0][0], &zero = a[1][0], &col = a[2][0], &p2 = a[3][0];
+  if (!sameParam(p, p2) || !sameName(sig[0], col) || zero.kind != Node::Kind::Leaf || zero.tok.kind != Tok::Number ||
+      zero.tok.text != "0")
+    return std::nullopt;
+  return NodeList{Node::raw("(("), p, Node::raw(" = 0 AND "), sig[0], Node::raw(" IS NOT NULL) OR "), sig[0],
+                  Node::raw(" = "), p, Node::raw(")")};
+}
+
 bool hasTopLevelOr(const NodeList& list) {
   return std::any_of(list.begin(), list.end(), [](const Node& n) { return n.isKeyword("OR"); });
 }
@@ -224,6 +262,12 @@ NodeList processBlock(NodeList blk, Ctx& c) {
   bool whereChanged = false;
   if (wherePos != npos) {
     conds = conjuncts(whereRange);
+    if (c.pg())
+      for (NodeList& cond : conds)
+        if (auto rewritten = optionalFilter(cond)) {
+          cond = std::move(*rewritten);
+          whereChanged = true;
+        }
     for (auto it = conds.begin(); it != conds.end();) {
       if (auto l = rownumLimit(*it)) {
         limit = limit ? std::min(*limit, *l) : *l;
