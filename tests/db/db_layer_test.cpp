@@ -10,6 +10,7 @@
 #include "platform/db/database.h"
 #include "platform/db/error.h"
 #include "platform/db/query.h"
+#include "platform/db/result_set.h"
 #include "support/test_support.h"
 
 using namespace trevo::db;
@@ -221,5 +222,24 @@ TEST(DbPostgres, RefusedLoginIsOneLine) {
     EXPECT_NE(m.find("password authentication failed"), std::string::npos) << m;
     EXPECT_EQ(m.find("wrong-password"), std::string::npos);
     EXPECT_EQ(m.find('\n'), std::string::npos);
+  }
+}
+
+TEST(DbResultSet, RepeatedTextsShareStorageAndReadBackExactly) {
+  ResultSet rs;
+  rs.setColumns({"T", "B"}, {Type::Text, Type::Blob});
+  const std::vector<std::string> texts = {"a", "a", "b", "a", "", "", std::string(70000, 'x'), "b"};
+  for (const auto& t : texts) {
+    rs.beginRow();
+    rs.putText(0, t);
+    rs.putBlob(1, t);
+  }
+  ResultSet copy = rs;  // copies keep their own storage
+  rs.clear();
+  ASSERT_EQ(copy.rowCount(), texts.size());
+  for (std::size_t r = 0; r < texts.size(); ++r) {
+    EXPECT_EQ(copy.textAt(r, 0), texts[r]) << r;
+    EXPECT_EQ(copy.cellType(r, 1), Type::Blob) << r;
+    EXPECT_EQ(copy.textAt(r, 1), texts[r]) << r;
   }
 }

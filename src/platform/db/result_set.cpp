@@ -104,7 +104,19 @@ void ResultSet::putFloat(int c, double v) {
 void ResultSet::putDate(int c, Date d) { put(c, Type::Date, static_cast<std::uint64_t>(static_cast<std::int64_t>(d.days))); }
 void ResultSet::putDateTime(int c, DateTime d) { put(c, Type::DateTime, static_cast<std::uint64_t>(d.msecs)); }
 
+std::string_view ResultSet::textAtSlot(std::uint64_t slot) const {
+  const char* p = blocks_[slot >> 32].data() + (slot & 0xffffffffu);
+  std::uint32_t n;
+  std::memcpy(&n, p, sizeof n);
+  return std::string_view(p + sizeof n, n);
+}
+
 void ResultSet::putText(int c, std::string_view s) {
+  Column& col = cols_[c];
+  if (col.lastText != kNoText && textAtSlot(col.lastText) == s) {
+    put(c, Type::Text, col.lastText);
+    return;
+  }
   std::uint32_t n = static_cast<std::uint32_t>(s.size());
   std::size_t need = sizeof n + s.size();
   if (blocks_.empty() || blockUsed_ + need > blocks_.back().size()) {
@@ -116,7 +128,8 @@ void ResultSet::putText(int c, std::string_view s) {
   char* p = blocks_.back().data() + blockUsed_;
   std::memcpy(p, &n, sizeof n);
   std::memcpy(p + sizeof n, s.data(), s.size());
-  put(c, Type::Text, (static_cast<std::uint64_t>(blocks_.size() - 1) << 32) | blockUsed_);
+  col.lastText = (static_cast<std::uint64_t>(blocks_.size() - 1) << 32) | blockUsed_;
+  put(c, Type::Text, col.lastText);
   blockUsed_ += need;
 }
 
@@ -128,11 +141,7 @@ void ResultSet::putBlob(int c, std::string_view bytes) {
 std::string_view ResultSet::textAt(std::size_t r, int c) const {
   Type t = cellType(r, c);
   if (t != Type::Text && t != Type::Blob) return {};
-  std::uint64_t s = slotAt(r, c);
-  const char* p = blocks_[s >> 32].data() + (s & 0xffffffffu);
-  std::uint32_t n;
-  std::memcpy(&n, p, sizeof n);
-  return std::string_view(p + sizeof n, n);
+  return textAtSlot(slotAt(r, c));
 }
 
 Value ResultSet::valueAt(std::size_t r, int c) const {

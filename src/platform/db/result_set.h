@@ -76,7 +76,12 @@ class ResultSet {
   };
   struct Column {
     std::vector<Chunk> chunks;
+    // Report statements repeat captions and names on row after row: a text
+    // equal to the column's previous one shares its bytes.
+    std::uint64_t lastText = kNoText;
   };
+  static constexpr std::uint64_t kNoText = ~std::uint64_t{0};
+  std::string_view textAtSlot(std::uint64_t slot) const;
   static void locate(std::size_t r, std::size_t& k, std::size_t& off) {
     std::size_t x = r + (std::size_t{1} << kFirstShift);
     k = static_cast<std::size_t>(std::bit_width(x)) - 1 - kFirstShift;
