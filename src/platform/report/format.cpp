@@ -104,6 +104,10 @@ QString applySection(double magnitude, const Section& sec, const QLocale& locale
   return out + sec.suffix;
 }
 
+QDate qdate(db::Date d) { return QDate(1970, 1, 1).addDays(d.days); }
+
+}  // namespace
+
 std::optional<double> numberOf(const db::Value& v) {
   if (auto i = v.get<std::int64_t>()) return static_cast<double>(*i);
   if (auto d = v.get<double>()) return *d;
@@ -114,10 +118,6 @@ std::optional<double> numberOf(const db::Value& v) {
   }
   return std::nullopt;
 }
-
-QDate qdate(db::Date d) { return QDate(1970, 1, 1).addDays(d.days); }
-
-}  // namespace
 
 QString formatFloat(double value, const QString& pattern, const QLocale& locale) {
   if (pattern.isEmpty()) {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -250,6 +251,9 @@ void bind(Report& report, const Bindings& bindings);
 // zero, ',' groups thousands, '0'/'#' digits, other characters literal), using
 // the locale's group and decimal separators.
 QString formatFloat(double value, const QString& pattern, const QLocale& locale = QLocale());
+// A field value as a number (numbers, and text that holds one), for formats
+// and sums.
+std::optional<double> numberOf(const db::Value& v);
 // How a text object shows a value: the pattern for numbers, dates as
 // dd/mm/yyyy; blankWhenZero turns a zero into "". Null is "".
 QString displayText(const db::Value& v, const QString& pattern, bool blankWhenZero,

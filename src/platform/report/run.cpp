@@ -88,17 +88,6 @@ struct Layout {
   bool anyStretch = false;
 };
 
-std::optional<double> numberOf(const db::Value& v) {
-  if (auto i = v.get<std::int64_t>()) return static_cast<double>(*i);
-  if (auto d = v.get<double>()) return *d;
-  if (auto s = v.get<std::string>()) {
-    bool ok = false;
-    const double d = QString::fromUtf8(s->data(), static_cast<qsizetype>(s->size())).trimmed().toDouble(&ok);
-    if (ok) return d;
-  }
-  return std::nullopt;
-}
-
 bool containsNofM(const std::vector<std::unique_ptr<Object>>& objects) {
   for (auto& o : objects) {
     if (o->kind == ObjectKind::SystemVariable && o->variable == SystemVar::PageNofM) return true;
