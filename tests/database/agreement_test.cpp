@@ -116,14 +116,18 @@ TEST_F(Agreement, InvoiceQueries) {
     for (auto [name, sql] : {std::pair{"Q_NotasData", &st::Q_NotasData}, std::pair{"Q_NotasFornecedor", &st::Q_NotasFornecedor},
                              std::pair{"Q_NotasNota", &st::Q_NotasNota}}) {
       Table t = same(std::string(name) + " / " + f.what, *sql, reportParams(f), true);
-      if (std::string(f.what) == "everything") EXPECT_GT(t.rows.size(), 300u) << name;
+      if (std::string(f.what) == "everything") {
+        EXPECT_GT(t.rows.size(), 300u) << name;
+      }
     }
 }
 
 TEST_F(Agreement, ItemQuery) {
   for (const Filter& f : kFilters) {
     Table t = same(std::string("Q_NotasItens / ") + f.what, st::Q_NotasItens, reportParams(f));
-    if (std::string(f.what) == "everything") EXPECT_GT(t.rows.size(), 2000u);
+    if (std::string(f.what) == "everything") {
+      EXPECT_GT(t.rows.size(), 2000u);
+    }
   }
 }
 

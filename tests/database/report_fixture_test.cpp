@@ -158,9 +158,10 @@ TEST_P(FixtureTest, FiltersSelectInvoicesOnEveryPathAndCaptionThem) {
   for (const FilterCase& fc : cases) {
     Table t = run->query(st::Q_NotasData, january(fc.empresa, fc.fornecedor, fc.nota, fc.categoria, fc.empenho));
     EXPECT_EQ(invoices(t), fc.invoices) << fc.what;
-    if (!fc.captions.empty() && !t.rows.empty())
+    if (!fc.captions.empty() && !t.rows.empty()) {
       EXPECT_EQ(t.pick({"P_EMPRESA", "P_FORNECEDOR", "P_NOTA", "P_CATEGORIA", "P_EMPENHO"}).front(), fc.captions)
           << fc.what;
+    }
     // The item query states the same filters in its own words.
     Table items = run->query(st::Q_NotasItens, january(fc.empresa, fc.fornecedor, fc.nota, fc.categoria, fc.empenho));
     EXPECT_EQ(invoices(items), fc.invoices) << fc.what << " (items)";

@@ -103,7 +103,9 @@ TEST(DataModuleTest, LocalisationFileIsOptionalAndABadOneIsReportedOnly) {
     EXPECT_EQ(dm->localizerActive(), c.active);
     EXPECT_EQ(ui::localized("grid.footer.total", "Total:"), QString::fromUtf8(c.total));
     EXPECT_EQ(seams.messages.size(), c.message ? 1u : 0u);
-    if (c.message) EXPECT_TRUE(seams.messages[0].text.contains("linha 2")) << seams.messages[0].text.toStdString();
+    if (c.message) {
+      EXPECT_TRUE(seams.messages[0].text.contains("linha 2")) << seams.messages[0].text.toStdString();
+    }
     dm.reset();
     EXPECT_EQ(ui::localized("grid.footer.total", "Total:"), "Total:");
   }

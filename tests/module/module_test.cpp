@@ -161,7 +161,9 @@ TEST_F(ModuleTest, ModalScreenIsRefusedWhenTheClocksDifferByMoreThanThreeHours) 
     }
     // Freed in either outcome.
     EXPECT_EQ(F_Relatorio_Nota_Entrada, nullptr);
-    if (c.shown) EXPECT_TRUE(seen.isNull());
+    if (c.shown) {
+      EXPECT_TRUE(seen.isNull());
+    }
   }
 }
 
@@ -202,11 +204,18 @@ TEST_F(ModuleTest, LibExitFreesEveryInstanceEmptiedFirstThenFinalises) {
   module::setReleaseObserver([&](std::string_view name) {
     events.emplace_back(name);
     // Each variable is already empty when its instance goes.
-    if (name == "F_Erro") EXPECT_EQ(F_Erro, nullptr);
-    if (name == "DataModule_Library") EXPECT_EQ(DataModule_Library, nullptr);
-    if (name == "F_PesquisaGlobal") EXPECT_EQ(F_PesquisaGlobal, nullptr);
-    if (name == "finalize")
+    if (name == "F_Erro") {
+      EXPECT_EQ(F_Erro, nullptr);
+    }
+    if (name == "DataModule_Library") {
+      EXPECT_EQ(DataModule_Library, nullptr);
+    }
+    if (name == "F_PesquisaGlobal") {
+      EXPECT_EQ(F_PesquisaGlobal, nullptr);
+    }
+    if (name == "finalize") {
       for (const auto& p : instances) EXPECT_TRUE(p.isNull());
+    }
   });
   module::LibExit();
   EXPECT_EQ(events, (std::vector<std::string>{"F_PesquisaGlobal", "F_PesquisaGlobal2", "F_PesquisaGlobal5",
