@@ -18,7 +18,7 @@ class Reader {
     throw LayoutError((origin_ + QStringLiteral(": ") + what).toStdString());
   }
 
-  std::unique_ptr<Report> report(const QJsonObject& j, const FontSpec& inherited) {
+  std::unique_ptr<Report> report(const QJsonObject& j, const FontStyle& inherited) {
     auto r = std::make_unique<Report>();
     r->name = j.value(u"name").toString().toStdString();
     r->documentName = j.value(u"documentName").toString(r->documentName);
@@ -36,7 +36,7 @@ class Reader {
     r->margins.right = m.value(u"right").toDouble(r->margins.right);
     r->pipelineName = j.value(u"pipeline").toString().toStdString();
     r->beforePrintName = j.value(u"beforePrint").toString().toStdString();
-    const FontSpec font = fontSpec(j.value(u"font").toObject(), inherited);
+    const FontStyle font = fontStyle(j.value(u"font").toObject(), inherited);
 
     const QJsonObject bands = j.value(u"bands").toObject();
     for (auto it = bands.begin(); it != bands.end(); ++it) {
@@ -66,8 +66,8 @@ class Reader {
   }
 
  private:
-  FontSpec fontSpec(const QJsonObject& j, const FontSpec& base) const {
-    FontSpec f = base;
+  FontStyle fontStyle(const QJsonObject& j, const FontStyle& base) const {
+    FontStyle f = base;
     f.family = j.value(u"family").toString(f.family);
     f.pointSize = j.value(u"size").toDouble(f.pointSize);
     f.bold = j.value(u"bold").toBool(f.bold);
@@ -75,7 +75,7 @@ class Reader {
     return f;
   }
 
-  std::unique_ptr<Band> band(const QJsonObject& j, BandKind kind, const FontSpec& inherited) {
+  std::unique_ptr<Band> band(const QJsonObject& j, BandKind kind, const FontStyle& inherited) {
     auto b = std::make_unique<Band>();
     b->kind = kind;
     b->name = j.value(u"name").toString().toStdString();
@@ -84,12 +84,12 @@ class Reader {
     b->visible = j.value(u"visible").toBool(true);
     b->beforePrintName = j.value(u"beforePrint").toString().toStdString();
     b->afterPrintName = j.value(u"afterPrint").toString().toStdString();
-    const FontSpec font = fontSpec(j.value(u"font").toObject(), inherited);
+    const FontStyle font = fontStyle(j.value(u"font").toObject(), inherited);
     objects(j.value(u"objects").toArray(), b->objects, font);
     return b;
   }
 
-  void objects(const QJsonArray& a, std::vector<std::unique_ptr<Object>>& out, const FontSpec& font) {
+  void objects(const QJsonArray& a, std::vector<std::unique_ptr<Object>>& out, const FontStyle& font) {
     for (const QJsonValue v : a) out.push_back(object(v.toObject(), font));
   }
 
@@ -99,7 +99,7 @@ class Reader {
     return Align::Left;
   }
 
-  std::unique_ptr<Object> object(const QJsonObject& j, const FontSpec& inherited) {
+  std::unique_ptr<Object> object(const QJsonObject& j, const FontStyle& inherited) {
     auto o = std::make_unique<Object>();
     const QString type = j.value(u"type").toString();
     static const std::pair<const char16_t*, ObjectKind> kinds[] = {
@@ -118,7 +118,7 @@ class Reader {
     o->width = j.value(u"width").toDouble(0);
     o->height = j.value(u"height").toDouble(0);
     o->visible = j.value(u"visible").toBool(true);
-    o->font = fontSpec(j.value(u"font").toObject(), inherited);
+    o->font = fontStyle(j.value(u"font").toObject(), inherited);
     o->align = align(j.value(u"align").toString());
     o->text = j.value(u"text").toString();
     o->field = j.value(u"field").toString().toStdString();
@@ -171,7 +171,7 @@ std::unique_ptr<Report> loadLayoutJson(const QByteArray& json, const QString& or
   if (err.error != QJsonParseError::NoError)
     reader.fail(QStringLiteral("%1 at offset %2").arg(err.errorString()).arg(err.offset));
   if (!doc.isObject()) reader.fail(QStringLiteral("the layout is not a JSON object"));
-  return reader.report(doc.object(), FontSpec{});
+  return reader.report(doc.object(), FontStyle{});
 }
 
 std::unique_ptr<Report> loadLayout(const QString& path) {

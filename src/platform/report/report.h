@@ -108,12 +108,12 @@ class TablePipeline : public Pipeline {
 
 enum class Align : std::uint8_t { Left, Right, Center };
 
-struct FontSpec {
+struct FontStyle {
   QString family = QStringLiteral("Arial");
   double pointSize = 8;
   bool bold = false;
   bool italic = false;
-  friend bool operator==(const FontSpec&, const FontSpec&) = default;
+  friend bool operator==(const FontStyle&, const FontStyle&) = default;
 };
 
 enum class ObjectKind : std::uint8_t {
@@ -139,7 +139,7 @@ struct Object {
   double left = 0, top = 0, width = 0, height = 0;  // mm, relative to the band (or region)
   bool visible = true;
   int tag = 0;  // free for handlers
-  FontSpec font;
+  FontStyle font;
   Align align = Align::Left;
 
   QString text;              // Label; prefix/caption not used by other kinds

@@ -29,7 +29,7 @@ constexpr double kEps = 1e-6;
 // come from a table per font, both when measuring and when painting. Other
 // text goes through the full text layout.
 struct FontEntry {
-  FontSpec spec;
+  FontStyle key;
   QFont font;
   QFontMetricsF metrics;
   double ascent = 0;      // mm
@@ -166,17 +166,17 @@ struct ReportRun::State {
 
   // ------------------------------------------------------------ resources
 
-  std::uint16_t fontId(const FontSpec& spec) {
+  std::uint16_t fontId(const FontStyle& key) {
     for (std::size_t i = 0; i < fonts.size(); ++i)
-      if (fonts[i].spec == spec) return static_cast<std::uint16_t>(i);
-    QFont f(spec.family);
-    f.setPixelSize(std::max(1, static_cast<int>(std::lround(spec.pointSize * kPointMm * kUnits))));
-    f.setBold(spec.bold);
-    f.setItalic(spec.italic);
+      if (fonts[i].key == key) return static_cast<std::uint16_t>(i);
+    QFont f(key.family);
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(key.pointSize * kPointMm * kUnits))));
+    f.setBold(key.bold);
+    f.setItalic(key.italic);
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(false);
     QFontMetricsF m(f);
-    fonts.push_back(FontEntry{spec, f, m, m.ascent() / kUnits, m.height() / kUnits, {}, {}, {}});
+    fonts.push_back(FontEntry{key, f, m, m.ascent() / kUnits, m.height() / kUnits, {}, {}, {}});
     fonts.back().buildTable();
     return static_cast<std::uint16_t>(fonts.size() - 1);
   }
