@@ -13,6 +13,7 @@
 #include "platform/ui/controls/keys.h"
 #include "platform/ui/controls/wait_cursor.h"
 #include "ui_C_PesquisaGlobal.h"
+#include "grid_menu.h"
 
 using namespace trevo;
 
@@ -24,14 +25,8 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent)
   for (auto* b : {ui_->B_OK, ui_->B_Cancela, ui_->B_Pesquisa}) ui::makeToolbarButton(b);
   ui_->DBGrid1->setDataSource(&DataSource1);
 
-  popupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
-  ui::addMenuItem(popupMenu1_, QStringLiteral("Pesquisar1"), QStringLiteral("&Pesquisar"), {QKeySequence(Qt::Key_F3)},
-                  [this] { Pesquisar1Click(this); });
-  popupMenu1_->addSeparator();
-  ui::addMenuItem(popupMenu1_, QStringLiteral("OK1"), QStringLiteral("OK"), ui::enterKeys(),
-                  [this] { B_OKClick(this); });
-  ui::addMenuItem(popupMenu1_, QStringLiteral("Cancela1"), QStringLiteral("Cancela"), {QKeySequence(Qt::Key_Escape)},
-                  [this] { B_CancelaClick(this); });
+  lookup::fillGridMenu(popupMenu1_, QStringLiteral("&Pesquisar"), [this] { Pesquisar1Click(this); },
+                       [this] { B_OKClick(this); }, [this] { B_CancelaClick(this); });
   ui::attachContextMenu(ui_->DBGrid1, popupMenu1_);
 
   popupMenu2_->setObjectName(QStringLiteral("PopupMenu2"));

@@ -21,6 +21,7 @@
 #include "platform/ui/controls/keys.h"
 #include "platform/ui/controls/wait_cursor.h"
 #include "ui_C_PesquisaGlobal5Report.h"
+#include "grid_menu.h"
 
 using namespace trevo;
 
@@ -56,14 +57,8 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
   grid->queryModel()->setColumns(cols);
   connect(grid->queryModel(), &QAbstractItemModel::modelReset, this, [this] { sizeColumns(); });
 
-  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-  Pesquisar1 = ui::addMenuItem(PopupMenu1, QStringLiteral("Pesquisar1"), QStringLiteral("&Localizar"),
-                               {QKeySequence(Qt::Key_F3)}, [this] { Pesquisar1Click(this); });
-  PopupMenu1->addSeparator();
-  ui::addMenuItem(PopupMenu1, QStringLiteral("OK1"), QStringLiteral("OK"), ui::enterKeys(),
-                  [this] { B_OKClick(this); });
-  ui::addMenuItem(PopupMenu1, QStringLiteral("Cancela1"), QStringLiteral("Cancela"), {QKeySequence(Qt::Key_Escape)},
-                  [this] { B_CancelaClick(this); });
+  Pesquisar1 = lookup::fillGridMenu(PopupMenu1, QStringLiteral("&Localizar"), [this] { Pesquisar1Click(this); },
+                                    [this] { B_OKClick(this); }, [this] { B_CancelaClick(this); });
   ui::attachContextMenu(this, PopupMenu1);
   PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
   ui::addMenuItem(PopupMenu2, QStringLiteral("Localizar1"), QStringLiteral("Localizar"), ui::enterKeys(),

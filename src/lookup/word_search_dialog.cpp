@@ -16,6 +16,7 @@
 #include "platform/ui/controls/focus.h"
 #include "platform/ui/controls/keys.h"
 #include "platform/ui/controls/wait_cursor.h"
+#include "grid_menu.h"
 
 namespace trevo::lookup {
 
@@ -44,14 +45,8 @@ void WordSearchDialog::init(const Traits& t) {
   DBGrid1->setDataSource(&DataSource1);
 
   PopupMenu1 = new QMenu(this);
-  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-  Pesquisar1 = ui::addMenuItem(PopupMenu1, QStringLiteral("Pesquisar1"), t.searchItemCaption,
-                               {QKeySequence(Qt::Key_F3)}, [this] { Pesquisar1Click(this); });
-  PopupMenu1->addSeparator();
-  ui::addMenuItem(PopupMenu1, QStringLiteral("OK1"), QStringLiteral("OK"), ui::enterKeys(),
-                  [this] { B_OKClick(this); });
-  ui::addMenuItem(PopupMenu1, QStringLiteral("Cancela1"), QStringLiteral("Cancela"), {QKeySequence(Qt::Key_Escape)},
-                  [this] { B_CancelaClick(this); });
+  Pesquisar1 = fillGridMenu(PopupMenu1, t.searchItemCaption, [this] { Pesquisar1Click(this); },
+                            [this] { B_OKClick(this); }, [this] { B_CancelaClick(this); });
   ui::attachContextMenu(this, PopupMenu1);
   ui::attachContextMenu(DBGrid1, PopupMenu1);
 
